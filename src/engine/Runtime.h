@@ -1,0 +1,106 @@
+// The engine services of one running application: clock, frame loop, objects and scenes,
+// preferences, the data folder and the storage folders. One exists at a time; the program builds
+// it in main, a test builds its own and throws it away.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Clock.h"
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/Resources.h"
+
+namespace engine {
+
+struct RuntimeOptions {
+    std::unique_ptr<IClock> clock;                 // default: the steady clock
+    std::unique_ptr<PreferenceStore> preferences;  // default: in memory
+    std::filesystem::path dataFolder;              // files shipped with the program (data/)
+    std::filesystem::path persistentDataPath;      // the program's private data folder
+    std::filesystem::path storageRoot;             // song roots and skins
+    std::filesystem::path logFile;                 // empty: no log file
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+    bool multiTouch = false;
+    bool headless = true;
+    std::string systemLanguage = "en";             // BCP 47-like: "zh-CN", "en-US"
+    std::string version = CHIPFALL_VERSION;
+};
+
+class Runtime {
+public:
+    explicit Runtime(RuntimeOptions options);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& Current();
+    static Runtime* TryCurrent();
+
+    const IClock& Clock() const { return *m_Clock; }
+    // A fake clock, when the runtime was built with one (tests); else null.
+    FakeClock* TestClock() const { return dynamic_cast<FakeClock*>(m_Clock.get()); }
+    double RealtimeSinceStartup() const { return m_Clock->RealtimeSinceStartup(); }
+    FrameLoop& Loop() { return m_Loop; }
+    PreferenceStore& Prefs() { return *m_Prefs; }
+    const Resources& Data() const { return m_Data; }
+
+    const std::filesystem::path& DataFolder() const { return m_Options.dataFolder; }
+    const std::filesystem::path& PersistentDataPath() const { return m_Options.persistentDataPath; }
+    const std::filesystem::path& StorageRoot() const { return m_Options.storageRoot; }
+    const std::filesystem::path& LogFilePath() const { return m_Options.logFile; }
+    const std::string& Version() const { return m_Options.version; }
+    const std::string& SystemLanguage() const { return m_Options.systemLanguage; }
+    int ScreenWidth() const { return m_Options.screenWidth; }
+    int ScreenHeight() const { return m_Options.screenHeight; }
+    bool MultiTouchEnabled() const { return m_Options.multiTouch; }
+    bool Headless() const { return m_Options.headless; }
+
+    // Objects of the current scene, in creation order.
+    GameObject& CreateObject(const std::string& name);
+    GameObject* Find(const std::string& name) const;
+    // Destroyed at the end of the frame (at once outside a frame).
+    void Destroy(GameObject& object);
+
+    // Scenes are set-up functions by name; loading one happens at the end of the frame: objects
+    // not kept across loads are destroyed, then the scene's function runs.
+    void RegisterScene(const std::string& name, std::function<void(Runtime&)> setUp);
+    void LoadScene(const std::string& name);
+    const std::string& ActiveScene() const { return m_ActiveScene; }
+
+    void Quit() { m_Loop.RequestQuit(); }
+    // True while the runtime tears its objects down; nothing new should be created then.
+    bool IsShuttingDown() const { return m_ShuttingDown; }
+
+    // Steps the fake clock by dt seconds and runs one frame (tests).
+    void Step(double dt);
+    // Runs frames of dt seconds until `seconds` have passed (tests).
+    void StepFor(double seconds, double dt = 0.01);
+
+private:
+    void UpdateObjects(bool fixed);
+    void EndOfFrame();
+    void DestroyAll();
+
+    RuntimeOptions m_Options;
+    std::unique_ptr<IClock> m_Clock;
+    std::unique_ptr<PreferenceStore> m_Prefs;
+    Resources m_Data;
+    FrameLoop m_Loop;
+    std::shared_ptr<FileLogSink> m_FileSink;
+    std::vector<std::unique_ptr<GameObject>> m_Objects;
+    std::map<std::string, std::function<void(Runtime&)>> m_Scenes;
+    std::string m_ActiveScene;
+    std::string m_PendingScene;
+    bool m_InFrame = false;
+    bool m_ShuttingDown = false;
+};
+
+}  // namespace engine
