@@ -67,8 +67,10 @@ Loom::Queues& Loom::SharedQueues() {
 }
 
 void Loom::Initialize() {
+    // RunAsync may come from a pool thread: once the instance exists, touch nothing else.
+    if (initialized.load()) return;
     auto* rt = engine::Runtime::TryCurrent();
-    if (initialized.load() || !rt || rt->IsShuttingDown()) return;
+    if (!rt || rt->IsShuttingDown()) return;
     auto& go = rt->CreateObject("Loom");
     go.DontDestroyOnLoad();
     go.AddComponent<Loom>();
@@ -83,24 +85,19 @@ void Loom::Awake() {
     _current = this;
     initialized = true;
     auto& q = SharedQueues();
-    {
-        std::lock_guard lock(q.actionsLock);
-        q.actions.clear();
-        q.accepting = true;
-    }
-    std::lock_guard lock(q.delayedLock);
+    std::scoped_lock lock(q.actionsLock, q.delayedLock);
+    q.actions.clear();
     q.delayed.clear();
+    q.accepting = true;
 }
 
 void Loom::OnDestroy() {
     auto& q = SharedQueues();
     {
-        std::lock_guard lock(q.actionsLock);
+        // Once this returns no producer is still reading this instance's frame time.
+        std::scoped_lock lock(q.actionsLock, q.delayedLock);
         q.accepting = false;
         q.actions.clear();
-    }
-    {
-        std::lock_guard lock(q.delayedLock);
         q.delayed.clear();
     }
     Loom* self = this;
@@ -115,11 +112,13 @@ void Loom::QueueOnMainThread(Action action, float time) {
         if (q.accepting) q.actions.push_back(std::move(action));
         return;
     }
-    // The frame time is the main thread's; read it only when queueing from there is plausible.
-    double now = 0;
-    if (auto* rt = engine::Runtime::TryCurrent()) now = rt->Loop().FrameTime();
+    // Under the lock, while accepting, the instance and its runtime are alive: shut-down takes this
+    // lock before they go. The frame time itself is atomic.
     std::lock_guard lock(q.delayedLock);
-    if (q.accepting) q.delayed.push_back({now + time, std::move(action)});
+    if (!q.accepting) return;
+    Loom* loom = _current.load();
+    const double now = loom ? loom->runtime().Loop().FrameTime() : 0.0;
+    q.delayed.push_back({now + time, std::move(action)});
 }
 
 void Loom::Update() {

@@ -44,7 +44,7 @@ private:
         std::vector<Action> actions;
         std::mutex delayedLock;
         std::vector<DelayedQueueItem> delayed;
-        bool accepting = false;
+        bool accepting = false;  // written holding both locks, read holding either
     };
     static Queues& SharedQueues();
     static void RunAction(const Action& action);

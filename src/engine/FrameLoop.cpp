@@ -35,7 +35,7 @@ void FrameLoop::RemoveCallback(CallbackId id) {
 }
 
 FrameLoop::CallbackId FrameLoop::InvokeAfter(const void* owner, double seconds, Callback fn) {
-    m_Delayed.push_back({m_NextId, owner, m_FrameTime + seconds, m_FrameCount, std::move(fn)});
+    m_Delayed.push_back({m_NextId, owner, FrameTime() + seconds, m_FrameCount, std::move(fn)});
     return m_NextId++;
 }
 
@@ -85,17 +85,23 @@ void FrameLoop::RunList(std::vector<Entry>& list) {
 }
 
 void FrameLoop::RunDelayed() {
-    std::vector<Callback> due;
-    for (auto& d : m_Delayed) {
-        if (!d.cancelled && d.frameSet < m_FrameCount && m_FrameTime >= d.due) {
-            due.push_back(std::move(d.fn));
-            d.cancelled = true;
-        }
+    // Due calls run one at a time in the order they were set, so that one of them can still
+    // cancel another that is due in the same frame. m_Delayed stays sorted by id.
+    std::vector<CallbackId> due;
+    for (const auto& d : m_Delayed) {
+        if (!d.cancelled && d.frameSet < m_FrameCount && FrameTime() >= d.due) due.push_back(d.id);
+    }
+    for (CallbackId id : due) {
+        auto it = std::lower_bound(m_Delayed.begin(), m_Delayed.end(), id,
+                                   [](const Delayed& d, CallbackId key) { return d.id < key; });
+        if (it == m_Delayed.end() || it->id != id || it->cancelled) continue;
+        Callback fn = std::move(it->fn);
+        it->cancelled = true;
+        Guarded(fn, "delayed call");
     }
     m_Delayed.erase(std::remove_if(m_Delayed.begin(), m_Delayed.end(),
                                    [](const Delayed& d) { return d.cancelled; }),
                     m_Delayed.end());
-    for (auto& fn : due) Guarded(fn, "delayed call");
 }
 
 void FrameLoop::RunQuit() {
@@ -116,11 +122,11 @@ void FrameLoop::RunQuit() {
 void FrameLoop::RunFrame() {
     if (m_HasQuit) return;
     const double now = m_Clock.RealtimeSinceStartup();
-    m_DeltaTime = m_Started ? std::max(0.0, now - m_FrameTime) : 0.0;
-    m_FrameTime = now;
+    m_DeltaTime = m_Started ? std::max(0.0, now - FrameTime()) : 0.0;
+    m_FrameTime.store(now, std::memory_order_relaxed);
     m_Started = true;
     ++m_FrameCount;
-    m_Tasks.SetClock(m_FrameCount, m_FrameTime);
+    m_Tasks.SetClock(m_FrameCount, now);
 
     m_FixedAccumulator += m_DeltaTime;
     int steps = 0;
@@ -133,7 +139,7 @@ void FrameLoop::RunFrame() {
     if (steps == kMaxFixedStepsPerFrame) m_FixedAccumulator = std::min(m_FixedAccumulator, kFixedDeltaTime);
 
     RunList(m_Update);
-    m_Tasks.ResumeFrame(m_FrameCount, m_FrameTime);
+    m_Tasks.ResumeFrame(m_FrameCount, now);
     RunDelayed();
     m_Tasks.ResumeEndOfFrame(m_FrameCount);
     RunList(m_EndOfFrame);

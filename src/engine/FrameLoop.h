@@ -2,6 +2,7 @@
 // and the orderly quit. Headless and windowed builds run the same loop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,7 +55,8 @@ public:
     void SetVSyncCount(int n) { m_VSyncCount = n; }
     int VSyncCount() const { return m_VSyncCount; }
 
-    double FrameTime() const { return m_FrameTime; }
+    // Safe to read from any thread (the dispatcher stamps timed work with it).
+    double FrameTime() const { return m_FrameTime.load(std::memory_order_relaxed); }
     double DeltaTime() const { return m_DeltaTime; }
     uint64_t FrameCount() const { return m_FrameCount; }
     const IClock& Clock() const { return m_Clock; }
@@ -85,7 +87,7 @@ private:
     std::vector<Delayed> m_Delayed;
     std::vector<QuitHandler> m_QuitHandlers;
     CallbackId m_NextId = 1;
-    double m_FrameTime = 0;
+    std::atomic<double> m_FrameTime{0};  // written by the frame only
     double m_DeltaTime = 0;
     double m_FixedAccumulator = 0;
     uint64_t m_FrameCount = 0;

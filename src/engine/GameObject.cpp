@@ -46,8 +46,12 @@ void GameObject::RunFixedUpdate() {
     if (!m_Active || m_Destroyed) return;
     for (size_t i = 0; i < m_Components.size(); ++i) {
         Component* c = m_Components[i].get();
-        if (!c->m_Started) continue;
         try {
+            // Start comes before a component's first fixed step as well as its first update.
+            if (!c->m_Started) {
+                c->m_Started = true;
+                c->Start();
+            }
             c->FixedUpdate();
         } catch (const std::exception& e) {
             Log::Exception(m_Name + ".FixedUpdate: " + e.what());

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
@@ -92,6 +93,8 @@ JsonFilePreferenceStore::JsonFilePreferenceStore(std::filesystem::path file) : m
     ss << in.rdbuf();
     try {
         const auto doc = nlohmann::json::parse(ss.str());
+        // Anything but an object (an array, a bare number) is as unreadable as broken text.
+        if (!doc.is_object()) throw std::runtime_error("not a JSON object");
         std::map<std::string, Value> values;
         for (const auto& [key, v] : doc.items()) {
             if (!v.is_object()) continue;
@@ -111,6 +114,9 @@ JsonFilePreferenceStore::JsonFilePreferenceStore(std::filesystem::path file) : m
 
 void JsonFilePreferenceStore::Save() {
     if (!IsDirty()) return;
+    // Cleared before the snapshot is taken: a change made meanwhile on another thread marks the
+    // store dirty again instead of being lost.
+    ClearDirty();
     nlohmann::json doc = nlohmann::json::object();
     for (const auto& [key, v] : Snapshot()) {
         if (const int* i = std::get_if<int>(&v)) {
@@ -128,7 +134,6 @@ void JsonFilePreferenceStore::Save() {
         Log::Error(std::string("preference store not saved: ") + e.what());
         return;
     }
-    ClearDirty();
     const auto result = WriteFileAtomic(m_File, text, 0600);
     if (!result.ok) Log::Error("preference store not saved: " + m_File.string() + ": " + result.error);
 }

@@ -28,7 +28,11 @@ Runtime::Runtime(RuntimeOptions options)
             Log::Error(std::string("log file not opened: ") + e.what());
         }
     }
-    m_Loop.AddFixedUpdate([this] { UpdateObjects(true); });
+    // The frame starts with the fixed steps: from there on a Destroy waits for the end of it.
+    m_Loop.AddFixedUpdate([this] {
+        m_InFrame = true;
+        UpdateObjects(true);
+    });
     m_Loop.AddUpdate([this] {
         m_InFrame = true;
         UpdateObjects(false);
@@ -97,39 +101,46 @@ void Runtime::UpdateObjects(bool fixed) {
 
 void Runtime::EndOfFrame() {
     m_InFrame = false;
-    if (!m_PendingScene.empty()) {
-        const std::string scene = std::exchange(m_PendingScene, {});
-        for (auto& o : m_Objects) {
-            if (!o->IsPersistent()) o->m_Destroyed = true;
-        }
-        auto it = m_Scenes.find(scene);
-        // Sweep first so the new scene starts clean.
-        for (auto i = m_Objects.size(); i-- > 0;) {
-            if (m_Objects[i]->m_Destroyed) {
-                auto dead = std::move(m_Objects[i]);
-                m_Objects.erase(m_Objects.begin() + static_cast<long>(i));
-                dead.reset();
+    // A Destroy or LoadScene from an OnDestroy or a scene's set-up comes back here; the sweep
+    // already running takes it up.
+    if (m_Sweeping) return;
+    m_Sweeping = true;
+    do {
+        if (!m_PendingScene.empty()) {
+            const std::string scene = std::exchange(m_PendingScene, {});
+            for (auto& o : m_Objects) {
+                if (!o->IsPersistent()) o->m_Destroyed = true;
+            }
+            SweepDestroyed();  // the new scene starts clean
+            m_ActiveScene = scene;
+            auto it = m_Scenes.find(scene);
+            if (it != m_Scenes.end()) {
+                try {
+                    it->second(*this);
+                } catch (const std::exception& e) {
+                    Log::Exception("scene " + scene + ": " + e.what());
+                }
+            } else {
+                Log::Error("scene not registered: " + scene);
             }
         }
-        m_ActiveScene = scene;
-        if (it != m_Scenes.end()) {
-            try {
-                it->second(*this);
-            } catch (const std::exception& e) {
-                Log::Exception("scene " + scene + ": " + e.what());
-            }
-        } else {
-            Log::Error("scene not registered: " + scene);
-        }
-    }
-    for (auto i = m_Objects.size(); i-- > 0;) {
-        if (i < m_Objects.size() && m_Objects[i]->m_Destroyed) {
-            auto dead = std::move(m_Objects[i]);
-            m_Objects.erase(m_Objects.begin() + static_cast<long>(i));
-            dead.reset();
-        }
-    }
+        SweepDestroyed();
+    } while (!m_PendingScene.empty());
+    m_Sweeping = false;
     m_Prefs->Save();
+}
+
+void Runtime::SweepDestroyed() {
+    // Last created, first gone. An OnDestroy may mark more objects meanwhile, so look again
+    // after each one.
+    for (;;) {
+        auto it = std::find_if(m_Objects.rbegin(), m_Objects.rend(),
+                               [](const std::unique_ptr<GameObject>& o) { return o->m_Destroyed; });
+        if (it == m_Objects.rend()) return;
+        auto dead = std::move(*it);
+        m_Objects.erase(std::next(it).base());
+        dead.reset();
+    }
 }
 
 void Runtime::DestroyAll() {

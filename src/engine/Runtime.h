@@ -87,6 +87,7 @@ public:
 private:
     void UpdateObjects(bool fixed);
     void EndOfFrame();
+    void SweepDestroyed();
     void DestroyAll();
 
     RuntimeOptions m_Options;
@@ -100,6 +101,7 @@ private:
     std::string m_ActiveScene;
     std::string m_PendingScene;
     bool m_InFrame = false;
+    bool m_Sweeping = false;
     bool m_ShuttingDown = false;
 };
 

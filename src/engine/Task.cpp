@@ -27,12 +27,13 @@ TaskId TaskScheduler::Start(Task task, const void* owner) {
     root->leaf = root->top;
     root->frameSet = m_Frame;
     TaskRoot& ref = *root;
+    const TaskId id = ref.id;
     m_Roots.push_back(std::move(root));
     ++m_InPass;
     Resume(ref);
     --m_InPass;
-    Sweep();
-    return ref.id;
+    Sweep();  // a task that ended at once is gone after this
+    return id;
 }
 
 void TaskScheduler::Resume(TaskRoot& root) {

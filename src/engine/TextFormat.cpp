@@ -22,6 +22,14 @@ std::string FormatArg::Render(std::string_view spec) const {
     if (const auto* i = std::get_if<int64_t>(&m_Value)) {
         if (decimals < 0) return std::to_string(*i);
         v = static_cast<double>(*i);
+    } else if (const auto* f = std::get_if<float>(&m_Value)) {
+        if (decimals < 0 && std::isfinite(*f)) {
+            // The shortest text that reads back as the same float.
+            char fbuf[32];
+            auto [end, ec] = std::to_chars(fbuf, fbuf + sizeof fbuf, *f);
+            if (ec == std::errc()) return std::string(fbuf, end);
+        }
+        v = static_cast<double>(*f);
     } else {
         v = std::get<double>(m_Value);
     }

@@ -19,14 +19,18 @@ public:
     FormatArg(long v) : m_Value(static_cast<int64_t>(v)) {}
     FormatArg(long long v) : m_Value(static_cast<int64_t>(v)) {}
     FormatArg(unsigned v) : m_Value(static_cast<int64_t>(v)) {}
+    // Sizes and counts; values past the int64 range are not expected here.
+    FormatArg(unsigned long v) : m_Value(static_cast<int64_t>(v)) {}
+    FormatArg(unsigned long long v) : m_Value(static_cast<int64_t>(v)) {}
     FormatArg(double v) : m_Value(v) {}
-    FormatArg(float v) : m_Value(static_cast<double>(v)) {}
+    // Kept as a float so that 0.1f shows as "0.1", not as the digits of its double.
+    FormatArg(float v) : m_Value(v) {}
 
     // `spec` is what follows the colon: "" or "F<digits>" / "N<digits>" (fixed decimals).
     std::string Render(std::string_view spec) const;
 
 private:
-    std::variant<std::string, int64_t, double> m_Value;
+    std::variant<std::string, int64_t, double, float> m_Value;
 };
 
 // Replaces "{n}" and "{n:Fk}" with argument n; "{{" and "}}" stand for braces. A placeholder

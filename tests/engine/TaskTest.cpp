@@ -141,3 +141,64 @@ TEST(Task, StopsWithItsOwner) {
     EXPECT_EQ(counter, 2);
     EXPECT_EQ(app.Runtime().Loop().Tasks().Count(), 0u);
 }
+
+TEST(Task, ATaskThatStopsItselfEndsAtItsNextWait) {
+    testsupport::TestApp app;
+    auto& tasks = app.Runtime().Loop().Tasks();
+    std::vector<std::string> log;
+    engine::TaskId self = 0;
+    self = tasks.Start(
+        [](std::vector<std::string>& log, engine::TaskScheduler& tasks, engine::TaskId& self) -> Task {
+            co_await engine::NextFrame();
+            tasks.Stop(self);
+            log.push_back("after stop");  // a stop ends the task at its next wait, not mid-step
+            co_await engine::NextFrame();
+            log.push_back("never");
+        }(log, tasks, self));
+    app.Step(0.01);
+    EXPECT_FALSE(tasks.IsRunning(self));
+    app.Step(0.01);
+    EXPECT_EQ(log, std::vector<std::string>{"after stop"});
+    EXPECT_EQ(tasks.Count(), 0u);
+}
+
+TEST(Task, ATaskStartedDuringAPassWaitsForTheNextFrame) {
+    testsupport::TestApp app;
+    auto& rt = app.Runtime();
+    std::vector<std::string> log;
+    auto child = [](std::vector<std::string>& log, engine::Runtime& rt, std::string name) -> Task {
+        log.push_back(name + " start@" + std::to_string(rt.Loop().FrameCount()));
+        co_await engine::NextFrame();
+        log.push_back(name + " next@" + std::to_string(rt.Loop().FrameCount()));
+    };
+    rt.Loop().Tasks().Start([](std::vector<std::string>& log, engine::Runtime& rt, auto child) -> Task {
+        co_await engine::NextFrame();
+        rt.Loop().Tasks().Start(child(log, rt, "A"));  // during the frame's pass
+        co_await engine::EndOfFrame();
+        rt.Loop().Tasks().Start(child(log, rt, "B"));  // during the end-of-frame pass
+    }(log, rt, child));
+    app.Step(0.01);
+    EXPECT_EQ(log, (std::vector<std::string>{"A start@1", "B start@1"}));
+    app.Step(0.01);
+    EXPECT_EQ(log, (std::vector<std::string>{"A start@1", "B start@1", "A next@2", "B next@2"}));
+    EXPECT_EQ(rt.Loop().Tasks().Count(), 0u);
+}
+
+TEST(Task, ATaskThatNeverWaitsEndsInsideStart) {
+    testsupport::TestApp app;
+    auto& tasks = app.Runtime().Loop().Tasks();
+    int runs = 0;
+    const auto first = tasks.Start([](int& runs) -> Task {
+        ++runs;
+        co_return;
+    }(runs));
+    const auto second = tasks.Start([](int& runs) -> Task {
+        ++runs;
+        co_return;
+    }(runs));
+    EXPECT_EQ(runs, 2);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(tasks.IsRunning(first));
+    EXPECT_EQ(tasks.Count(), 0u);
+}

@@ -1,0 +1,171 @@
+// chipfall: the game. Builds the engine runtime from the command line, registers the scenes and
+// runs the frame loop until an orderly quit.
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/AppConst.h"
+#include "core/AppManager.h"
+#include "core/AppTime.h"
+#include "core/SocketDebug.h"
+#include "engine/Log.h"
+#include "engine/Preferences.h"
+#include "engine/Runtime.h"
+#include "ui/Scenes.h"
+
+namespace {
+
+std::atomic<bool> g_QuitSignal{false};
+
+void OnSignal(int) { g_QuitSignal = true; }
+
+// Log lines on standard output too, so a terminal shows what the program does.
+class ConsoleLogSink : public engine::ILogSink {
+public:
+    void OnLog(engine::LogType type, const std::string& text, const std::string&) override {
+        std::lock_guard lock(m_Mutex);
+        std::cout << '[' << engine::LogTypeName(type) << "] " << text << '\n' << std::flush;
+    }
+
+private:
+    std::mutex m_Mutex;
+};
+
+struct Options {
+    bool headless = false;
+    std::optional<std::filesystem::path> data;
+    std::optional<std::filesystem::path> storage;
+    std::optional<double> quitAfter;
+    std::optional<int> feedPort;
+};
+
+void Usage() {
+    std::cout << "usage: chipfall [--headless] [--data DIR] [--storage DIR] [--quit-after SECONDS]\n"
+                 "  --headless          no window and no audio device\n"
+                 "  --data DIR          keep the data folder and the storage root (songs, skins) in DIR\n"
+                 "  --storage DIR       the storage root only (default: under the XDG data home)\n"
+                 "  --quit-after S      ask for an orderly quit after S seconds\n"
+                 "  --feed-port N       port of the local event feed on 127.0.0.1 (default 10022)\n";
+}
+
+std::optional<Options> Parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--data" || a == "--storage") {
+            auto v = value();
+            if (!v || v->empty()) return std::nullopt;
+            (a == "--data" ? o.data : o.storage) = std::filesystem::absolute(*v);
+        } else if (a == "--quit-after") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            const double s = std::strtod(v->c_str(), &end);
+            if (end == v->c_str() || *end != '\0' || !(s >= 0)) return std::nullopt;
+            o.quitAfter = s;
+        } else if (a == "--feed-port") {
+            auto v = value();
+            if (!v) return std::nullopt;
+            char* end = nullptr;
+            const long port = std::strtol(v->c_str(), &end, 10);
+            if (end == v->c_str() || *end != '\0' || port < 0 || port > 65535) return std::nullopt;
+            o.feedPort = static_cast<int>(port);
+        } else if (a == "--help" || a == "-h") {
+            Usage();
+            std::exit(0);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::filesystem::path XdgDataHome() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return x;
+    if (const char* h = std::getenv("HOME"); h && *h) return std::filesystem::path(h) / ".local/share";
+    return std::filesystem::temp_directory_path();
+}
+
+std::string SystemLanguage() {
+    for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (const char* v = std::getenv(var); v && *v) return v;
+    }
+    return "en";
+}
+
+std::filesystem::path DataFolder(const char* argv0) {
+    if (const char* d = std::getenv("CHIPFALL_DATA_DIR"); d && *d) return d;
+    // Installed beside the program, else the source tree it was built from.
+    std::error_code ec;
+    auto exe = std::filesystem::canonical(argv0, ec);
+    if (!ec) {
+        auto beside = exe.parent_path() / "data";
+        if (std::filesystem::is_directory(beside, ec)) return beside;
+    }
+    return CHIPFALL_SOURCE_DATA_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = Parse(argc, argv);
+    if (!parsed) {
+        Usage();
+        return 2;
+    }
+    const Options& opt = *parsed;
+
+    const auto home = XdgDataHome() / "chipfall";
+    engine::RuntimeOptions ro;
+    ro.persistentDataPath = opt.data.value_or(home);
+    ro.storageRoot = opt.storage.value_or(opt.data.value_or(home / "Storage"));
+    ro.dataFolder = DataFolder(argv[0]);
+    ro.logFile = ro.persistentDataPath / "Player.log";
+    ro.systemLanguage = SystemLanguage();
+    ro.headless = true;
+    std::error_code ec;
+    std::filesystem::create_directories(ro.persistentDataPath, ec);
+    if (ec) {
+        std::cerr << "chipfall: cannot create " << ro.persistentDataPath << ": " << ec.message() << "\n";
+        return 1;
+    }
+    ro.preferences = std::make_unique<engine::JsonFilePreferenceStore>(ro.persistentDataPath / "prefs.json");
+    if (!opt.headless) {
+        std::cerr << "chipfall: there is no window yet; running headless\n";
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    if (opt.feedPort) SocketDebug::Port = *opt.feedPort;
+    engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
+    int rc = 0;
+    try {
+        engine::Runtime runtime(std::move(ro));
+        AppTime::Reset();
+        const int choice = AppConst::LoadBuildSettings();
+        ui::RegisterScenes(runtime, {static_cast<ServerAndress>(choice)});
+        runtime.LoadScene("Start");
+        AppManager::Initialize();
+        if (opt.quitAfter) runtime.Loop().InvokeAfter(nullptr, *opt.quitAfter, [] { AppManager::Quit(); });
+        runtime.Loop().AddUpdate([] {
+            if (g_QuitSignal.exchange(false)) AppManager::Quit();
+        });
+        runtime.Loop().Run();
+    } catch (const std::exception& e) {
+        std::cerr << "chipfall: " << e.what() << "\n";
+        rc = 1;
+    }
+    return rc;
+}

@@ -1,0 +1,181 @@
+// Encoding detection and conversion of outside text files (charts, definitions, song texts), so
+// that everything past the reader sees valid UTF-8 only.
+#include <errno.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/AppConst.h"
+
+namespace {
+
+const char* const kTruncatedSequence = "非预期的byte格式";
+
+// The byte at i, or an error when the data is too short for the test that asks for it.
+uint8_t ByteAt(std::span<const uint8_t> data, size_t i) {
+    if (i >= data.size()) throw TextDecodeError("text data too short for the encoding test");
+    return data[i];
+}
+
+int LeadingOnes(uint8_t b) {
+    int n = 0;
+    while (n < 8 && (b & (0x80 >> n)) != 0) ++n;
+    return n;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// UTF-8 in, strictly valid UTF-8 out. The detection test accepts overlong forms, surrogates and
+// five- or six-byte forms; each such sequence becomes one U+FFFD, as does each stray byte.
+std::string SanitizeUtf8(std::span<const uint8_t> in) {
+    std::string out;
+    out.reserve(in.size());
+    size_t i = 0;
+    while (i < in.size()) {
+        const uint8_t lead = in[i];
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        const int len = LeadingOnes(lead);
+        if (len < 2 || len > 6) {
+            AppendUtf8(out, kReplacement);
+            ++i;
+            continue;
+        }
+        char32_t cp = lead & (0x7F >> len);
+        size_t j = i + 1;
+        while (j < in.size() && j < i + len && (in[j] & 0xC0) == 0x80) {
+            cp = (cp << 6) | (in[j] & 0x3F);
+            ++j;
+        }
+        if (j < i + len) {  // cut short: the bytes read so far are one bad sequence
+            AppendUtf8(out, kReplacement);
+            i = j;
+            continue;
+        }
+        static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+        const bool valid = len <= 4 && cp >= kMinimum[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+        AppendUtf8(out, valid ? cp : kReplacement);
+        i = j;
+    }
+    return out;
+}
+
+class IconvHandle {
+public:
+    explicit IconvHandle(const char* from) : m_Cd(iconv_open("UTF-8", from)) {
+        if (m_Cd == reinterpret_cast<iconv_t>(-1)) {
+            throw TextDecodeError(std::string("no converter for ") + from);
+        }
+    }
+    ~IconvHandle() { iconv_close(m_Cd); }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    iconv_t Get() const { return m_Cd; }
+
+private:
+    iconv_t m_Cd;
+};
+
+// A code page through iconv. A bad or cut-off unit becomes U+FFFD and the walk goes on after it,
+// so every input ends in finite steps with some text.
+std::string ConvertCodePage(std::span<const uint8_t> in, const char* from, size_t unit) {
+    IconvHandle cd(from);
+    std::string out;
+    char buffer[4096];
+    // iconv takes a non-const input pointer but never writes through it.
+    char* src = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+    size_t srcLeft = in.size();
+    while (srcLeft > 0) {
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        const size_t rc = iconv(cd.Get(), &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer, dst - buffer);
+        if (rc != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        // EILSEQ or EINVAL (cut off at the end), or anything else: skip one unit.
+        AppendUtf8(out, kReplacement);
+        const size_t skip = std::min(unit, srcLeft);
+        src += skip;
+        srcLeft -= skip;
+        iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool AppConst::IsUTF8Bytes(std::span<const uint8_t> data) {
+    int expected = 1;  // 1: no sequence open
+    for (const uint8_t b : data) {
+        if (expected == 1) {
+            if (b < 0x80) continue;
+            expected = LeadingOnes(b);
+            if (expected == 1 || expected > 6) return false;
+        } else {
+            if ((b & 0xC0) != 0x80) return false;
+            --expected;
+        }
+    }
+    if (expected > 1) throw TextDecodeError(kTruncatedSequence);
+    return true;
+}
+
+TextEncoding AppConst::GetType(std::span<const uint8_t> ss) {
+    if (IsUTF8Bytes(ss)) return TextEncoding::UTF8;
+    if (ByteAt(ss, 0) == 0xFF && ByteAt(ss, 1) == 0xFE) return TextEncoding::UTF16LE;
+    if (ByteAt(ss, 0) == 0xFE && ByteAt(ss, 1) == 0xFF) return TextEncoding::UTF16BE;
+    if (ByteAt(ss, 0) == 0xEF && ByteAt(ss, 1) == 0xBB && ByteAt(ss, 2) == 0xBF) return TextEncoding::UTF8;
+    return TextEncoding::ShiftJIS;
+}
+
+std::string AppConst::ConvertToUTF8(std::span<const uint8_t> buff) {
+    std::string text;
+    switch (GetType(buff)) {
+        case TextEncoding::UTF8:
+            text = SanitizeUtf8(buff);
+            break;
+        // The mark survives the conversion as U+FEFF and is dropped below with the UTF-8 one.
+        case TextEncoding::UTF16LE:
+            text = ConvertCodePage(buff, "UTF-16LE", 2);
+            break;
+        case TextEncoding::UTF16BE:
+            text = ConvertCodePage(buff, "UTF-16BE", 2);
+            break;
+        // Charts were written on Windows, so its variant of Shift_JIS.
+        case TextEncoding::ShiftJIS:
+            text = ConvertCodePage(buff, "CP932", 1);
+            break;
+    }
+    if (text.empty()) throw TextDecodeError("empty text data");
+
+    // Trailing NULs are padding of fixed-size buffers; an embedded NUL does not end the text.
+    const size_t used = text.find_last_not_of('\0') + 1;  // 0 when all NUL
+    if (text.starts_with("\xEF\xBB\xBF")) text = text.substr(3, used - 3);
+
+    const size_t first = text.find_first_not_of('\0');
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of('\0');
+    return text.substr(first, last - first + 1);
+}

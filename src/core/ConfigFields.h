@@ -1,0 +1,55 @@
+// The field tables of the settings records: each row names a static (or member) field, where it
+// lives and its default. One table gives a record its defaults, its strict JSON reading and its
+// JSON text, so the three can never disagree.
+#pragma once
+
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace core {
+
+using StringMap = std::map<std::string, std::string>;
+using StringList = std::vector<std::string>;
+
+struct ConfigField {
+    using Target = std::variant<std::string*, int*, double*, bool*, std::optional<StringMap>*,
+                                std::optional<StringList>*>;
+    // monostate for a map or a list: they reset to null.
+    using Default = std::variant<std::monostate, std::string, int, double, bool>;
+
+    const char* name;
+    Target target;
+    Default value;
+};
+
+// Every field back to its default; throws std::logic_error when a row's default does not fit its
+// field (a mistake in a table).
+void RestoreDefaults(std::span<const ConfigField> fields);
+
+// An object with one key per row, in table order.
+nlohmann::ordered_json FieldsToJson(std::span<const ConfigField> fields);
+
+// Sets the fields from the keys of `obj` in the object's order; keys without a field are skipped,
+// fields without a key keep their value. Stops at the first value of the wrong kind (text or null
+// for a number, a fraction or a value beyond 32 bits for an integer, anything but true or false
+// for a switch) and returns what was wrong; the fields set before it keep their new values.
+std::optional<std::string> ApplyJson(const nlohmann::ordered_json& obj, std::span<const ConfigField> fields);
+
+// Parses text and applies it as above; a parse error or a value that is not an object is an
+// error as well.
+std::optional<std::string> ApplyJsonText(std::string_view text, std::span<const ConfigField> fields);
+
+// An integer that fits 32 bits.
+bool ReadInt32(const nlohmann::ordered_json& value, int& out);
+
+// Compact JSON text (no white space outside strings), UTF-8 kept; invalid UTF-8 is replaced
+// rather than failing the save.
+std::string DumpCompact(const nlohmann::ordered_json& j);
+
+}  // namespace core

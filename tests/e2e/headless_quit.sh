@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The program starts headless on a fresh data folder, runs its start-up, accepts a client on the
+# local event feed, and quits in order after 3 s.
+set -euo pipefail
+exe="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+port=$(( 20000 + RANDOM % 20000 ))
+
+"$exe" --headless --data "$dir" --quit-after 3 --feed-port "$port" >"$dir/out.txt" 2>&1 &
+pid=$!
+
+# A client of the local event feed is accepted while the program runs.
+connected=no
+for _ in $(seq 1 40); do
+  if exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then connected=yes; exec 3>&-; break; fi
+  sleep 0.05
+done
+
+rc=0
+wait "$pid" || rc=$?
+fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+[ "$connected" = yes ] || fail "no connection to the local event feed on port $port"
+for d in Configs DTXFiles NetDTXFiles; do
+  [ -d "$dir/$d" ] || fail "missing folder $d"
+done
+log="$dir/Player.log"
+[ -f "$log" ] || fail "no log file"
+ver_line=$(grep -n 'ver : ' "$log" | head -n 1 | cut -d: -f1)
+touch_line=$(grep -n '多点触摸 : ' "$log" | head -n 1 | cut -d: -f1)
+[ -n "$ver_line" ] && [ -n "$touch_line" ] && [ "$ver_line" -lt "$touch_line" ] ||
+  fail "the root's creation lines are missing or out of order"
+tail -n 1 "$log" | grep -q 'Application quit !' || fail "last log line: $(tail -n 1 "$log")"
+grep -q '"NormalExit"' "$dir/prefs.json" || fail "NormalExit not stored"
+python3 - "$dir/prefs.json" <<'PY' || fail "NormalExit is not 1"
+import json, sys
+assert json.load(open(sys.argv[1]))["NormalExit"]["i"] == 1
+PY
+echo "headless start and quit: ok"
