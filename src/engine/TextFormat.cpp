@@ -7,14 +7,14 @@
 
 namespace engine {
 
-std::string FormatArg::Render(std::string_view spec) const {
+std::string FormatArg::Render(std::string_view style) const {
     int decimals = -1;
-    if (!spec.empty() && (spec[0] == 'F' || spec[0] == 'f' || spec[0] == 'N' || spec[0] == 'n')) {
+    if (!style.empty() && (style[0] == 'F' || style[0] == 'f' || style[0] == 'N' || style[0] == 'n')) {
         decimals = 2;
-        if (spec.size() > 1) {
+        if (style.size() > 1) {
             int d = 0;
-            auto [p, ec] = std::from_chars(spec.data() + 1, spec.data() + spec.size(), d);
-            if (ec == std::errc() && p == spec.data() + spec.size() && d >= 0 && d <= 15) decimals = d;
+            auto [p, ec] = std::from_chars(style.data() + 1, style.data() + style.size(), d);
+            if (ec == std::errc() && p == style.data() + style.size() && d >= 0 && d <= 15) decimals = d;
         }
     }
     if (const auto* s = std::get_if<std::string>(&m_Value)) return *s;
@@ -64,16 +64,16 @@ std::string Format(std::string_view pattern, const std::vector<FormatArg>& args)
             const size_t close = pattern.find('}', i);
             if (close != std::string_view::npos) {
                 std::string_view inner = pattern.substr(i + 1, close - i - 1);
-                std::string_view spec;
+                std::string_view style;
                 if (auto colon = inner.find(':'); colon != std::string_view::npos) {
-                    spec = inner.substr(colon + 1);
+                    style = inner.substr(colon + 1);
                     inner = inner.substr(0, colon);
                 }
                 size_t index = 0;
                 auto [p, ec] = std::from_chars(inner.data(), inner.data() + inner.size(), index);
                 if (!inner.empty() && ec == std::errc() && p == inner.data() + inner.size() &&
                     index < args.size()) {
-                    out += args[index].Render(spec);
+                    out += args[index].Render(style);
                     i = close + 1;
                     continue;
                 }

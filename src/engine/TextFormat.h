@@ -26,8 +26,8 @@ public:
     // Kept as a float so that 0.1f shows as "0.1", not as the digits of its double.
     FormatArg(float v) : m_Value(v) {}
 
-    // `spec` is what follows the colon: "" or "F<digits>" / "N<digits>" (fixed decimals).
-    std::string Render(std::string_view spec) const;
+    // `style` is what follows the colon: "" or "F<digits>" / "N<digits>" (fixed decimals).
+    std::string Render(std::string_view style) const;
 
 private:
     std::variant<std::string, int64_t, double, float> m_Value;
