@@ -86,7 +86,8 @@ public:
             return Fail("MThd chunk length " + std::to_string(headerLength) + " is shorter than 6");
         }
         if (headerLength > r.Remaining()) {
-            return Fail("MThd chunk length " + std::to_string(headerLength) + " runs past the end of the file");
+            return Fail("MThd chunk length " + std::to_string(headerLength) +
+                        " runs past the end of the file");
         }
         std::uint32_t format = 0;
         std::uint32_t trackCount = 0;
@@ -109,7 +110,9 @@ public:
                             std::to_string(trackCount) + " tracks");
             }
             std::uint32_t length = 0;
-            if (!chunks.Take(4, id) || !chunks.BigEndian(4, length)) return Truncated(chunks, "a chunk header");
+            if (!chunks.Take(4, id) || !chunks.BigEndian(4, length)) {
+                return Truncated(chunks, "a chunk header");
+            }
             if (length > chunks.Remaining()) {
                 return Fail("chunk \"" + ChunkName(id) + "\" at byte " + std::to_string(pos) + " claims " +
                             std::to_string(length) + " bytes but only " + std::to_string(chunks.Remaining()) +
@@ -248,8 +251,8 @@ std::optional<double> MidiTempoBpm(const MidiFileEvent& event) {
     if (event.status != MidiStatus::Meta || event.metaType != kMetaTempo || event.metaData.size() != 3) {
         return std::nullopt;
     }
-    const std::uint32_t micros =
-        (std::uint32_t{event.metaData[0]} << 16) | (std::uint32_t{event.metaData[1]} << 8) | event.metaData[2];
+    const std::uint32_t micros = (std::uint32_t{event.metaData[0]} << 16) |
+                                 (std::uint32_t{event.metaData[1]} << 8) | event.metaData[2];
     if (micros == 0) return std::nullopt;
     return 60'000'000.0 / micros;
 }

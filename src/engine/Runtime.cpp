@@ -37,6 +37,7 @@ Runtime::Runtime(RuntimeOptions options)
         m_InFrame = true;
         UpdateObjects(false);
     });
+    m_Loop.AddUpdate([this] { m_Keys.Deliver(); });
     m_Loop.AddEndOfFrame([this] { EndOfFrame(); });
     g_Current = this;
 }

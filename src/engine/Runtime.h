@@ -13,6 +13,7 @@
 #include "engine/Clock.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/KeyInput.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
@@ -49,6 +50,8 @@ public:
     FakeClock* TestClock() const { return dynamic_cast<FakeClock*>(m_Clock.get()); }
     double RealtimeSinceStartup() const { return m_Clock->RealtimeSinceStartup(); }
     FrameLoop& Loop() { return m_Loop; }
+    // Key events of this frame, handed out after the objects' updates.
+    KeyInput& Keys() { return m_Keys; }
     PreferenceStore& Prefs() { return *m_Prefs; }
     const Resources& Data() const { return m_Data; }
 
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<PreferenceStore> m_Prefs;
     Resources m_Data;
     FrameLoop m_Loop;
+    KeyInput m_Keys;
     std::shared_ptr<FileLogSink> m_FileSink;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::map<std::string, std::function<void(Runtime&)>> m_Scenes;

@@ -1,0 +1,47 @@
+// The state the mixer shares with the handles callers hold: what a sound is made of, and the
+// settings of channel groups and effects. Fields that change are guarded by the mixer's lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioTypes.h"
+#include "engine/audio/Decoder.h"
+
+namespace engine {
+
+struct SoundData {
+    enum class Kind { Sample, Stream, User };
+    Kind kind = Kind::Sample;
+    unsigned mode = 0;
+    std::string name;
+    int channels = 1;                  // of the frames the voice reads: 1 or 2 (user sounds: as rendered)
+    int sampleRate = 0;                // samples are stored at the output rate
+    std::int64_t frames = -1;          // -1: no end (user sounds)
+    std::vector<float> pcm;            // Sample: all frames, interleaved
+    std::unique_ptr<Decoder> decoder;  // Stream: read only by its one voice, on the mixing thread
+    UserRenderFn render;               // User
+    bool released = false;             // under the lock
+
+    bool Loops() const { return (mode & SoundMode::LoopNormal) != 0 && frames > 0; }
+};
+
+struct DspState {
+    DspType type = DspType::PitchShift;
+    float pitch = 1.0f;
+};
+
+struct GroupState {
+    std::string name;
+    bool master = false;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool mute = false;
+    bool paused = false;
+    bool released = false;
+    std::vector<std::shared_ptr<DspState>> dsps;
+};
+
+}  // namespace engine

@@ -1,0 +1,333 @@
+// The socket client against a small loopback server made here: connecting, sending, receiving split
+// and merged frames, resynchronising after garbage, losses and failed connections reported on the main
+// thread. Every wait is bounded.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Loom.h"
+#include "net/AESHelper.h"
+#include "net/FrameReader.h"
+#include "net/ServerFrame.h"
+#include "net/SocketClient4.h"
+#include "support/TestApp.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr const char* kKey = "TestKey-16-bytes";
+constexpr auto kBound = 10s;
+
+// One listening socket on 127.0.0.1 (port 0) that serves one client at a time, byte for byte.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(std::string key = kKey) : m_Key(std::move(key)) {
+        m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_Listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_Listen, 4) != 0 ||
+            ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ADD_FAILURE() << "cannot listen on loopback";
+        }
+        m_Port = ntohs(a.sin_port);
+    }
+    ~LoopbackServer() {
+        DropClient();
+        ::close(m_Listen);
+    }
+    int Port() const { return m_Port; }
+
+    bool Accept(std::chrono::milliseconds wait = kBound) {
+        pollfd p{m_Listen, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
+        DropClient();
+        m_Client = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
+        m_Reader = FrameReader(EFrameDirection::Outbound);
+        return m_Client >= 0;
+    }
+    void Write(const std::string& bytes) {
+        ASSERT_EQ(::send(m_Client, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(bytes.size()));
+    }
+    void WriteMessage(const std::string& json) { Write(ServerFrame::EncodeInbound(m_Key, json).value()); }
+    void DropClient() {
+        if (m_Client >= 0) ::close(m_Client);
+        m_Client = -1;
+    }
+
+    // The next message the client sent, decoded as a server decodes it.
+    std::optional<std::string> ReadMessage() {
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < until) {
+            if (auto payload = m_Reader.Next(0)) return ServerFrame::DecodeOutboundPayload(m_Key, *payload);
+            pollfd p{m_Client, POLLIN, 0};
+            if (::poll(&p, 1, 20) != 1) continue;
+            const auto free = m_Reader.FreeSpace();
+            const ssize_t n = ::recv(m_Client, free.data(), free.size(), 0);
+            if (n <= 0) return std::nullopt;
+            m_Reader.Commit(static_cast<size_t>(n));
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string m_Key;
+    int m_Listen = -1;
+    int m_Client = -1;
+    int m_Port = 0;
+    FrameReader m_Reader{EFrameDirection::Outbound};
+};
+
+struct Received {
+    std::string name, text;
+    std::thread::id thread;
+};
+
+class SocketClient4Test : public ::testing::Test {
+protected:
+    SocketClient4Test() { Loom::Initialize(); }
+
+    // Registers a recorder under each name.
+    void Record(SocketClient4& client, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            client.RegMessageCallback(name, [this, name = std::string(name)](const std::string& text) {
+                received.push_back({name, text, std::this_thread::get_id()});
+            });
+        }
+    }
+    // Runs frames (the main thread) until the condition holds; false after the bound.
+    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = kBound) {
+        const auto until = std::chrono::steady_clock::now() + bound;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            app.Step(0.01);
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+    int Count(const std::string& name) const {
+        int n = 0;
+        for (const auto& r : received) n += r.name == name;
+        return n;
+    }
+    std::vector<std::string> Texts(const std::string& name) const {
+        std::vector<std::string> out;
+        for (const auto& r : received) {
+            if (r.name == name) out.push_back(r.text);
+        }
+        return out;
+    }
+    bool AllOnMainThread() const {
+        for (const auto& r : received) {
+            if (r.thread != mainThread) return false;
+        }
+        return true;
+    }
+    // Connects the client to the server and waits for "Connected".
+    void Connect(SocketClient4& client, LoopbackServer& server) {
+        const int before = Count("Connected");
+        client.ConnectServer();
+        ASSERT_TRUE(server.Accept());
+        ASSERT_TRUE(PumpUntil([&] { return Count("Connected") > before; }));
+    }
+
+    testsupport::TestApp app;
+    std::vector<Received> received;
+    const std::thread::id mainThread = std::this_thread::get_id();
+};
+
+}  // namespace
+
+TEST_F(SocketClient4Test, ConnectsSendsAndHandsMessagesToTheirHandlers) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "Echo"});
+    EXPECT_FALSE(client.IsConnected());
+    Connect(client, server);
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_EQ(Texts("Connected"), std::vector<std::string>{"服务器连接成功"});
+
+    const std::string hello = R"({"func":"Login","nickname":"鼓手"})";
+    EXPECT_TRUE(client.SendMessage(hello));
+    EXPECT_EQ(server.ReadMessage(), hello);
+
+    const std::string echo = R"({"func":"Echo","status":"ok","result":{"n":1}})";
+    server.WriteMessage(echo);
+    ASSERT_TRUE(PumpUntil([&] { return Count("Echo") == 1; }));
+    EXPECT_EQ(Texts("Echo"), std::vector<std::string>{echo});
+    EXPECT_TRUE(AllOnMainThread());
+}
+
+TEST_F(SocketClient4Test, SplitAndMergedFramesArriveWholeAndInOrder) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "Msg"});
+    Connect(client, server);
+
+    const auto frame = [](int n) {
+        return ServerFrame::EncodeInbound(kKey, R"({"func":"Msg","n":)" + std::to_string(n) + "}").value();
+    };
+    const std::string first = frame(1);
+    server.Write(first.substr(0, 7));  // not even a whole header
+    std::this_thread::sleep_for(120ms);
+    server.Write(first.substr(7, 20));
+    std::this_thread::sleep_for(120ms);
+    server.Write(first.substr(27) + frame(2) + frame(3));
+    ASSERT_TRUE(PumpUntil([&] { return Count("Msg") == 3; }));
+    EXPECT_EQ(Texts("Msg"), (std::vector<std::string>{R"({"func":"Msg","n":1})", R"({"func":"Msg","n":2})",
+                                                      R"({"func":"Msg","n":3})"}));
+}
+
+TEST_F(SocketClient4Test, GarbageAndBadMessagesAreSkippedAndTheNextFrameStillArrives) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "ConnectFailed", "Disconnect", "Msg"});
+    Connect(client, server);
+
+    server.Write("8080zFFFFFFFF");                         // a length that cannot be parsed
+    server.Write("8080000000010" + std::string(16, 'A'));  // frames whose payload does not decode
+    server.WriteMessage(R"({"no":"func"})");
+    server.WriteMessage(R"({"func":"Connected"})");  // a peer cannot fake the local events
+    server.WriteMessage(R"({"func":"Disconnect"})");
+    server.Write(ServerFrame::EncodeInbound("WrongKey-16-byte", R"({"func":"Msg","n":0})").value());
+    server.WriteMessage(R"({"func":"Msg","n":1})");
+    ASSERT_TRUE(PumpUntil([&] { return Count("Msg") == 1; }));
+    EXPECT_EQ(Texts("Msg"), std::vector<std::string>{R"({"func":"Msg","n":1})"});
+    EXPECT_EQ(Count("Connected"), 1);
+    EXPECT_EQ(Count("Disconnect"), 0);
+    EXPECT_TRUE(client.IsConnected());
+}
+
+TEST_F(SocketClient4Test, ALostConnectionIsReportedOnTheMainThreadWhenASendFails) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "Disconnect"});
+    Connect(client, server);
+    server.DropClient();
+
+    // Sent from another thread, as the versus hits are; the report still comes on the main thread.
+    std::atomic<bool> stop{false};
+    std::thread sender([&] {
+        const auto until = std::chrono::steady_clock::now() + kBound;
+        while (!stop && std::chrono::steady_clock::now() < until) {
+            client.SendMessage(R"({"func":"Heartbeat"})");
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    const bool reported = PumpUntil([&] { return Count("Disconnect") > 0; });
+    stop = true;
+    sender.join();
+    ASSERT_TRUE(reported);
+    PumpUntil([] { return false; }, 100ms);
+    EXPECT_EQ(Texts("Disconnect"), std::vector<std::string>{"服务端断开连接，是否重连？"});
+    EXPECT_TRUE(AllOnMainThread());
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.SendMessage(R"({"func":"Heartbeat"})"));
+}
+
+TEST_F(SocketClient4Test, ARefusedConnectionRaisesConnectFailedAndCanBeRetried) {
+    int port = 0;
+    {
+        LoopbackServer closed;  // a port where nothing listens any more
+        port = closed.Port();
+    }
+    SocketClient4 client("127.0.0.1", port, kKey);
+    Record(client, {"Connected", "ConnectFailed"});
+    client.ConnectServer();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectFailed") == 1; }));
+    EXPECT_EQ(Texts("ConnectFailed"), std::vector<std::string>{"连接服务器失败，是否重试？"});
+    EXPECT_FALSE(client.IsConnected());
+    client.ConnectServer();  // back to idle: a retry runs again
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectFailed") == 2; }));
+    EXPECT_EQ(Count("Connected"), 0);
+    EXPECT_TRUE(AllOnMainThread());
+}
+
+TEST_F(SocketClient4Test, AnUnresolvableHostTakesTheConnectFailedPathPromptly) {
+    SocketClient4 client("nonexistent.invalid", 8714, kKey);
+    Record(client, {"Connected", "ConnectFailed"});
+    client.ConnectServer();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectFailed") == 1; }));
+    EXPECT_TRUE(AllOnMainThread());
+    // "No such name" is the usual answer; a resolver that cannot be reached is a connect error.
+    bool explained = app.LogCapture().Contains("网络层错误，无效的主机名！");
+    for (const auto& line : app.LogCapture().Lines()) explained |= line.text.starts_with("Connect error : ");
+    EXPECT_TRUE(explained);
+}
+
+TEST_F(SocketClient4Test, ConnectDoesNothingWithoutAPortOrWhileConnected) {
+    LoopbackServer server;
+    SocketClient4 none("127.0.0.1", 0, kKey);
+    Record(none, {"Connected", "ConnectFailed"});
+    none.ConnectServer();
+
+    SocketClient4 badKey("127.0.0.1", server.Port(), "not 16 bytes");
+    Record(badKey, {"Connected", "ConnectFailed"});
+    badKey.ConnectServer();
+    EXPECT_FALSE(server.Accept(200ms));
+    EXPECT_FALSE(app.LogCapture().Contains("not 16 bytes"));
+
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "ConnectFailed"});
+    Connect(client, server);
+    client.ConnectServer();
+    EXPECT_FALSE(server.Accept(200ms));  // no second connection
+    PumpUntil([] { return false; }, 100ms);
+    EXPECT_EQ(Count("Connected"), 1);
+    EXPECT_EQ(Count("ConnectFailed"), 0);
+    EXPECT_FALSE(none.IsConnected());
+}
+
+TEST_F(SocketClient4Test, ANewConnectionStartsWithAnEmptyBuffer) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "Msg"});
+    Connect(client, server);
+    // Half a frame, then a close: none of it may be taken as the start of the next stream.
+    server.Write(ServerFrame::EncodeInbound(kKey, R"({"func":"Msg","n":0})")->substr(0, 30));
+    std::this_thread::sleep_for(120ms);
+    client.CloseSocket();
+    EXPECT_FALSE(client.IsConnected());
+    Connect(client, server);
+    server.WriteMessage(R"({"func":"Msg","n":1})");
+    ASSERT_TRUE(PumpUntil([&] { return Count("Msg") == 1; }));
+    EXPECT_EQ(Texts("Msg"), std::vector<std::string>{R"({"func":"Msg","n":1})"});
+}
+
+TEST_F(SocketClient4Test, WithoutAKeyOfItsOwnTheClientUsesTheConfiguredServerKey) {
+    AESHelper::ClearKeys();
+    const auto settings = nlohmann::json::parse(app.Runtime().Data().ReadFile("BuildSettings.json").value());
+    LoopbackServer server(settings.at("serverKey").get<std::string>());
+    SocketClient4 client("127.0.0.1", server.Port());
+    Record(client, {"Connected", "Msg"});
+    Connect(client, server);
+    EXPECT_TRUE(client.SendMessage(R"({"func":"Heartbeat"})"));
+    EXPECT_EQ(server.ReadMessage(), R"({"func":"Heartbeat"})");
+    server.WriteMessage(R"({"func":"Msg"})");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Msg") == 1; }));
+    AESHelper::ClearKeys();
+}
+
+TEST_F(SocketClient4Test, ClosingWhileConnectingReportsNothing) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "ConnectFailed", "Disconnect"});
+    client.ConnectServer();
+    client.CloseSocket();
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_TRUE(received.empty());
+    EXPECT_FALSE(client.IsConnected());
+}
