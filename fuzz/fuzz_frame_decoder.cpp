@@ -1,5 +1,7 @@
 // Fuzz target of the server frames: the bytes are a TCP stream, cut by the receivers of both
 // directions and every payload decoded; the bytes are also decoded directly as payloads of both kinds.
+// Seeds under the fuzz key: fuzz/seeds/fuzz_frame_decoder/.
+// fuzz-link: chipfall_net
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

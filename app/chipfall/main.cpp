@@ -16,6 +16,8 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "core/AppServices.h"
+#include "ui/ProgramHooks.h"
 #include "ui/Scenes.h"
 
 namespace {
@@ -150,6 +152,8 @@ int main(int argc, char** argv) {
 
     if (opt.feedPort) SocketDebug::Port = *opt.feedPort;
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
+    ui::ProgramHooks hooks;
+    AppServices::Install(&hooks);
     int rc = 0;
     try {
         engine::Runtime runtime(std::move(ro));
@@ -167,5 +171,6 @@ int main(int argc, char** argv) {
         std::cerr << "chipfall: " << e.what() << "\n";
         rc = 1;
     }
+    AppServices::ResetAll();
     return rc;
 }

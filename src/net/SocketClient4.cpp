@@ -30,6 +30,8 @@
 #include "net/FrameReader.h"
 #include "net/ServerFrame.h"
 
+static_assert(SocketClient4::BUFFER_SIZE == ServerFrame::receiveBufferSize);
+
 const char* const SocketClient4::connectedText = "服务器连接成功";
 const char* const SocketClient4::connectFailedText = "连接服务器失败，是否重试？";
 const char* const SocketClient4::disconnectText = "服务端断开连接，是否重连？";

@@ -1,5 +1,5 @@
 // The notation pass: bar lines, grace notes, stems, numbering, note values and rests, tuplet brackets,
-// clicks and beat lines, dynamics, and charts whose bar lengths or positions are absurd.
+// clicks and beat lines, dynamics, and charts whose bar lengths or beat units are absurd.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,16 +23,16 @@ namespace {
 
 constexpr int kBar = 13440;
 
-struct Spec {
+struct ChipSpec {
     int pos;
     EChannel channel;
     int number = 1;
     double barLength = 0.0;  // of a BarLength chip
 };
 
-ChipList Make(const std::vector<Spec>& specs) {
+ChipList Make(const std::vector<ChipSpec>& rows) {
     ChipList chips;
-    for (const auto& s : specs) {
+    for (const auto& s : rows) {
         auto chip = std::make_unique<CChip>(s.pos, s.number, s.number, s.channel);
         chip->RealBarLength = s.barLength;
         chips.push_back(std::move(chip));
@@ -40,8 +40,8 @@ ChipList Make(const std::vector<Spec>& specs) {
     return chips;
 }
 
-ChipList Parse(const std::vector<Spec>& specs, bool withMap = true) {
-    ChipList chips = Make(specs);
+ChipList Parse(const std::vector<ChipSpec>& rows, bool withMap = true) {
+    ChipList chips = Make(rows);
     ChipPositionMap map;
     StaffParser().Parser(chips, withMap ? &map : nullptr);
     return chips;
@@ -141,7 +141,7 @@ std::string Dump(const ChipList& chips) {
 
 // About thirty chips over two bars: both voices, grace notes, stem marks, dynamics and tuplet
 // brackets in both voices, one starting with a rest and one crossing a beat.
-const std::vector<Spec> kGoldenChart = {
+const std::vector<ChipSpec> kGoldenChart = {
     // Bar 0, beat 0: hi-hat eighths over a bass drum, a snare on the off-beat.
     {0, EChannel::HiHatClose},
     {0, EChannel::BassDrum},
@@ -232,7 +232,7 @@ TEST(StaffParser, EmptyListStaysEmpty) {
 
 TEST(StaffParser, LaterHitOnTheSamePadWithin210TicksIsAGraceNote) {
     struct Case {
-        std::vector<Spec> chips;
+        std::vector<ChipSpec> chips;
         const char* graces;  // per drum chip in sorted order: 'g' grace note, '.' a note
         const char* why;
     };
@@ -264,7 +264,9 @@ TEST(StaffParser, LaterHitOnTheSamePadWithin210TicksIsAGraceNote) {
             // Off-grid notes may get the grace value as well; a grace note is the one left without a stem.
             const bool grace = chip->StemDir == 0;
             graces += grace ? 'g' : '.';
-            if (grace) EXPECT_EQ(chip->Duration, EDuration::GraceNote);
+            if (grace) {
+                EXPECT_EQ(chip->Duration, EDuration::GraceNote);
+            }
         }
         EXPECT_EQ(graces, c.graces);
     }
@@ -272,7 +274,7 @@ TEST(StaffParser, LaterHitOnTheSamePadWithin210TicksIsAGraceNote) {
 
 TEST(StaffParser, NoteValuesRestsAndVoices) {
     struct Case {
-        std::vector<Spec> chips;
+        std::vector<ChipSpec> chips;
         int window;
         const char* notes;
         const char* why;
@@ -397,8 +399,12 @@ TEST(StaffParser, BarLinesRunThreeBarsPastTheLastChipAndNotationToItsBar) {
     EXPECT_EQ(Positions(chips, EChannel::BarLine), barLines);
     EXPECT_EQ(Positions(chips, EChannel::Click, 1), barStarts);
     for (const auto& c : chips) {
-        if (c->Channel == EChannel::BarLine) EXPECT_EQ(c->BarNumber * kBar, c->noteOnPos);
-        if (c->Channel == EChannel::Click) EXPECT_EQ(c->BarNumber, c->noteOnPos / kBar);
+        if (c->Channel == EChannel::BarLine) {
+            EXPECT_EQ(c->BarNumber * kBar, c->noteOnPos);
+        }
+        if (c->Channel == EChannel::Click) {
+            EXPECT_EQ(c->BarNumber, c->noteOnPos / kBar);
+        }
     }
     const std::vector<int> rests = Positions(chips, EChannel::RestSoprano);
     EXPECT_EQ(rests.size(), 43u) << "four quarter rests in each empty bar, three in the last";
@@ -521,6 +527,8 @@ TEST(StaffParser, ChartBeforeBarZeroGetsBarLinesOnly) {
     EXPECT_TRUE(Positions(before, EChannel::Click).empty()) << "no bar of notation before bar 0";
 }
 
+// Checked by hand, line by line, against the rules of the pass. When the pass changes on purpose,
+// check the changed lines by hand again; never paste a fresh dump unchecked.
 TEST(StaffParser, GoldenChart) {
     const char* const golden = R"(   pos channel    num dur dot stem link soft bar beat
      0 BarLine    1295   0   0    0    0    0   0    0

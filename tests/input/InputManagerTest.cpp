@@ -287,7 +287,8 @@ TEST_F(InputManagerTest, HitsFromOtherThreadsWhileTheMainThreadChangesTheMapping
     std::atomic<bool> stop{false};
     std::atomic<int> sent{0};
     auto drummer = [&](double offset) {
-        for (int i = 0; i < 4000 && !stop; ++i) {
+        // Plays until the main thread is done, so the two always overlap.
+        for (int i = 0; !stop; ++i) {
             const double t = 100 + i * 3.0 + offset;
             manager->DeviceSignal(Hit(t, 1, i % 2 ? 38 : 48));
             ++sent;

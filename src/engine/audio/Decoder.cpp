@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -91,15 +92,21 @@ Decoder::OpenResult Decoder::Open(Bytes bytes, bool exactLength) {
     SF_VIRTUAL_IO io{&IoLength, &IoSeek, &IoRead, &IoWrite, &IoTell};
     SF_INFO info{};
     SNDFILE* file = nullptr;
+    int openError = 0;
     {
+        // libsndfile keeps its open error and header log in globals that every open writes: one open
+        // at a time. The audio thread never opens, so this lock never holds it up.
+        static std::mutex openMutex;
+        std::lock_guard lock(openMutex);
 #if defined(__SANITIZE_ADDRESS__)
         // libsndfile 1.2.0 leaks the Vorbis set-up of an ogg whose headers are cut short, and gives
         // us nothing to free it with; keep that known leak out of the leak checker's report.
         __lsan::ScopedDisabler knownLibraryLeak;
 #endif
         file = sf_open_virtual(&io, SFM_READ, &info, &decoder->m_Memory);
+        if (!file) openError = sf_error(nullptr);
     }
-    if (!file) return {OpenError(sf_error(nullptr)), nullptr};
+    if (!file) return {OpenError(openError), nullptr};
     decoder->m_File = file;
     if (info.channels <= 0 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 768000) {
         return {AudioResult::ERR_FORMAT, nullptr};
@@ -126,9 +133,16 @@ int Decoder::Read(float* out, int frames) {
     if (!m_File || frames <= 0) return 0;
     auto* file = static_cast<SNDFILE*>(m_File);
     if (m_FileChannels <= 2) {
-        const int got = static_cast<int>(std::max<sf_count_t>(0, sf_readf_float(file, out, frames)));
-        m_Position += got;
-        return got;
+        // Some codecs hand out less than asked before the end; only a read of nothing is the end.
+        int done = 0;
+        while (done < frames) {
+            const sf_count_t got =
+                sf_readf_float(file, out + static_cast<std::ptrdiff_t>(done) * m_FileChannels, frames - done);
+            if (got <= 0) break;
+            done += static_cast<int>(got);
+        }
+        m_Position += done;
+        return done;
     }
     int done = 0;
     while (done < frames) {
@@ -139,7 +153,7 @@ int Decoder::Read(float* out, int frames) {
             out[2 * (done + i) + 1] = m_Wide[static_cast<size_t>(i) * m_FileChannels + 1];
         }
         done += got;
-        if (got < want) break;
+        if (got <= 0) break;
     }
     m_Position += done;
     return done;

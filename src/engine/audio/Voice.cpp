@@ -52,6 +52,9 @@ Voice::Voice(int deviceRate)
       m_Raw(static_cast<size_t>(kRawChunk) * kMaxSourceChannels, 0.0f) {
     m_Stretcher->setChannels(2);
     m_Stretcher->setSampleRate(static_cast<unsigned>(m_DeviceRate));
+    // The stretcher works in bursts; its quick search keeps the costliest blocks to a few percent of
+    // a block at a barely audible loss.
+    m_Stretcher->setSetting(SETTING_USE_QUICKSEEK, 1);
 }
 
 Voice::~Voice() = default;

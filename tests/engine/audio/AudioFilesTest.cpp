@@ -26,6 +26,7 @@ TEST(AudioFiles, EachFormatLoadsAsSampleAndStream) {
         {"a.ogg", audiotest::kOgg, 44100, 0.03, "ogg vorbis"},
         {"a.mp3", audiotest::kMp3, 44100, 60.0, "mp3: its length is what decodes, padding included"},
         {"a22.ogg", audiotest::kOgg, 22050, 0.05, "ogg at 22.05 kHz"},
+        {"odd.wav", audiotest::kWav16, 44056, 0.03, "an uncommon rate, without a short phase cycle"},
     };
     constexpr int kRate = 48000;
     testsupport::TempDir dir;
@@ -97,6 +98,37 @@ TEST(AudioFiles, BadFilesGiveAnErrorAndSilence) {
     // The system is still fine after all of that.
     audio->PlaySound(audio.Load(dir / "good.wav", Sample));
     EXPECT_GT(audiotest::Rms(audio.Render(1024)), 0.3);
+}
+
+TEST(AudioFiles, CutAndDamagedFilesNeverCrashThePlayer) {
+    // Every cut of each format, and each with bytes overwritten: the result is a sound or an error,
+    // and whatever loads plays to its end.
+    testsupport::TempDir dir;
+    audiotest::OfflineAudio audio;
+    for (auto [file, format] :
+         {std::pair{"s.ogg", audiotest::kOgg}, std::pair{"s.mp3", audiotest::kMp3},
+          std::pair{"s.flac", audiotest::kFlac}, std::pair{"s.wav", audiotest::kWav16}}) {
+        audiotest::WriteSine(dir / file, format, 440.0, 0.3, 44100);
+        const std::string bytes = testsupport::ReadFile(dir / file);
+        for (int part = 1; part < 12; ++part) {
+            const size_t at = bytes.size() * static_cast<size_t>(part) / 12;
+            std::string damaged = bytes;
+            for (size_t i = at; i < std::min(damaged.size(), at + 64); ++i)
+                damaged[i] = static_cast<char>(i * 29);
+            for (const std::string& variant : {bytes.substr(0, at), damaged}) {
+                for (unsigned mode : {Sample, Stream}) {
+                    SCOPED_TRACE(std::string(file) + " at " + std::to_string(at));
+                    const std::vector<unsigned char> data(variant.begin(), variant.end());
+                    const auto made = audio->CreateSoundFromMemory(data, mode);
+                    EXPECT_EQ(made.result == AudioResult::OK, made.sound != nullptr);
+                    if (!made.sound) continue;
+                    auto channel = audio->PlaySound(made.sound);
+                    for (int block = 0; block < 100 && channel.IsPlaying(); ++block) audio.Render(256);
+                    EXPECT_FALSE(channel.IsPlaying()) << "plays to an end";
+                }
+            }
+        }
+    }
 }
 
 TEST(AudioFiles, ResultNamesReadLikeTheSoundLibrary) {

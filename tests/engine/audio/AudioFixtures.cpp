@@ -49,7 +49,8 @@ void WriteConstant(const std::filesystem::path& path, int frames, int rate, shor
     WriteShorts(path, rate, std::vector<short>(static_cast<size_t>(frames), value));
 }
 
-void WriteSine(const std::filesystem::path& path, int format, double hz, double seconds, int rate, float amplitude) {
+void WriteSine(const std::filesystem::path& path, int format, double hz, double seconds, int rate,
+               float amplitude) {
     const int frames = static_cast<int>(seconds * rate);
     WriteSound(path, format, rate, 1, frames, [&](int i, int) {
         return amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate));

@@ -103,13 +103,15 @@ TEST(AudioMix, ABusyMixerStealsTheLeastImportantOldestChannel) {
         Fixture f;
         std::vector<Channel> channels;
         for (int i = 0; i < 32; ++i) channels.push_back(f.audio->PlaySound(f.quarter));
-        for (auto [index, priority] : c.priorities) channels[static_cast<size_t>(index)].SetPriority(priority);
+        for (auto [index, priority] : c.priorities)
+            channels[static_cast<size_t>(index)].SetPriority(priority);
         engine::PlayOptions options;
         options.priority = c.incoming;
         const auto started = f.audio->PlaySound(f.quarter, nullptr, options);
         EXPECT_EQ(started.result, c.stolen < 0 ? AudioResult::ERR_CHANNEL_ALLOC : AudioResult::OK);
         EXPECT_EQ(started.channel.IsPlaying(), c.stolen >= 0);
-        for (int i = 0; i < 32; ++i) EXPECT_EQ(channels[static_cast<size_t>(i)].IsPlaying(), i != c.stolen) << i;
+        for (int i = 0; i < 32; ++i)
+            EXPECT_EQ(channels[static_cast<size_t>(i)].IsPlaying(), i != c.stolen) << i;
         EXPECT_EQ(f.audio->GetChannelsPlaying(), 32);
     }
     // Every channel as important as music: all plays fail, nothing is cut.
@@ -117,7 +119,8 @@ TEST(AudioMix, ABusyMixerStealsTheLeastImportantOldestChannel) {
     engine::PlayOptions music;
     music.priority = 0;
     for (int i = 0; i < 32; ++i) f.audio->PlaySound(f.quarter, nullptr, music);
-    EXPECT_EQ(f.audio->PlaySound(f.quarter, nullptr, engine::PlayOptions{}).result, AudioResult::ERR_CHANNEL_ALLOC);
+    EXPECT_EQ(f.audio->PlaySound(f.quarter, nullptr, engine::PlayOptions{}).result,
+              AudioResult::ERR_CHANNEL_ALLOC);
 }
 
 TEST(AudioMix, StaleHandlesAreHarmless) {
@@ -188,7 +191,8 @@ TEST(AudioMix, StaleHandlesAreHarmless) {
     f.audio->Release();
     EXPECT_FALSE(channel.IsPlaying());
     EXPECT_EQ(channel.SetVolume(1.0f), AudioResult::ERR_INVALID_HANDLE);
-    EXPECT_EQ(f.audio->PlaySound(f.quarter, group, engine::PlayOptions{}).result, AudioResult::ERR_UNINITIALIZED);
+    EXPECT_EQ(f.audio->PlaySound(f.quarter, group, engine::PlayOptions{}).result,
+              AudioResult::ERR_UNINITIALIZED);
     EXPECT_EQ(f.audio->CreateSound(f.dir / "quarter.wav", Sample).result, AudioResult::ERR_UNINITIALIZED);
 }
 
@@ -206,7 +210,8 @@ TEST(AudioMix, AReleasedGroupsChannelsGoOnInTheMaster) {
     EXPECT_TRUE(channel.IsPlaying());
     EXPECT_EQ(group->SetVolume(1.0f), AudioResult::ERR_INVALID_HANDLE);
     EXPECT_EQ(group->GetNumChannels(), 0);
-    EXPECT_EQ(f.audio->PlaySound(f.quarter, group, engine::PlayOptions{}).result, AudioResult::ERR_INVALID_HANDLE);
+    EXPECT_EQ(f.audio->PlaySound(f.quarter, group, engine::PlayOptions{}).result,
+              AudioResult::ERR_INVALID_HANDLE);
     EXPECT_EQ(f.audio->GetMasterChannelGroup()->Release(), AudioResult::ERR_INVALID_PARAM);
 }
 

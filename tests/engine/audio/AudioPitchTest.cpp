@@ -73,7 +73,8 @@ TEST(AudioPitch, ChangingSpeedWhilePlayingKeepsThePosition) {
     dsp->SetParameterFloat(engine::PitchShiftParam::Pitch, 1.0f);
     audio.Render(kRate / 4);
     EXPECT_NEAR(channel.GetPositionMs(), 1250.0, 0.5);
-    EXPECT_NEAR(audiotest::ZeroCrossingHz(audiotest::Left(audio.Render(kRate / 4)), kRate), 440.0, 440.0 * 0.02);
+    EXPECT_NEAR(audiotest::ZeroCrossingHz(audiotest::Left(audio.Render(kRate / 4)), kRate), 440.0,
+                440.0 * 0.02);
     // Out-of-range settings are refused and change nothing.
     EXPECT_EQ(dsp->SetParameterFloat(engine::PitchShiftParam::Pitch, 3.0f), AudioResult::ERR_INVALID_PARAM);
     EXPECT_EQ(group->SetPitch(0.0f), AudioResult::ERR_INVALID_PARAM);

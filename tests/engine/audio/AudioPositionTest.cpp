@@ -142,6 +142,7 @@ TEST(AudioPosition, SourcesAtAnotherRateKeepTheirOwnTime) {
         auto out = f.audio.Render(4800);
         EXPECT_NEAR(channel.GetPositionMs(), 100.0, 1e-9);
         // The ramp is a straight line, which both converters keep: output frame i holds i / 2.
-        for (int i = 64; i < 4800; i += 97) EXPECT_NEAR(out[static_cast<size_t>(i) * 2] * 32768.0, i / 2.0, 0.05);
+        for (int i = 64; i < 4800; i += 97)
+            EXPECT_NEAR(out[static_cast<size_t>(i) * 2] * 32768.0, i / 2.0, 0.05);
     }
 }

@@ -1,0 +1,115 @@
+// Package-tree checks.
+#include "net/PackageTree.h"
+
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/PathResolver.h"
+#include "net/ReplyFields.h"
+
+namespace net {
+
+namespace {
+
+void Dropped(const std::string& what, const std::string& name, const char* why) {
+    engine::Log::Warning("SongPackageInfo: dropped " + what + " \"" + name + "\": " + why);
+}
+
+// The package's songs that pass; false when "songList" is there but is not a list.
+bool FilterSongs(nlohmann::json& package, const std::string& folderPath) {
+    auto it = package.find("songList");
+    if (it == package.end()) return true;
+    if (!it->is_array()) return false;
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& song : *it) {
+        const auto path = TextOf(Member(song, "songPath"));
+        const auto id = IntOf(Member(song, "song_id"));
+        if (!path || !id) {
+            Dropped("a song of the package", folderPath, "no songPath or song_id");
+            continue;
+        }
+        if (!IsSafeRelativePath(*path)) {
+            Dropped("the song", *path, "not a safe relative path");
+            continue;
+        }
+        nlohmann::json copy = song;
+        copy["song_id"] = *id;
+        kept.push_back(std::move(copy));
+    }
+    *it = std::move(kept);
+    return true;
+}
+
+}  // namespace
+
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find_first_of("/\\", start);
+        const auto part =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    const auto normalised = engine::NormaliseRelativePath(path);
+    return normalised && !normalised->empty();
+}
+
+bool IsWebAddress(std::string_view url) {
+    const std::string lower = Lower(url.substr(0, 8));
+    size_t scheme = 0;
+    if (lower.starts_with("https://")) {
+        scheme = 8;
+    } else if (lower.starts_with("http://")) {
+        scheme = 7;
+    } else {
+        return false;
+    }
+    if (url.size() == scheme) return false;
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+std::optional<nlohmann::json> FilterPackageTree(const nlohmann::json& tree) {
+    const nlohmann::json* list = Member(tree, "folderList");
+    if (!list || !list->is_array()) return std::nullopt;
+    nlohmann::json out = tree;
+    nlohmann::json kept = nlohmann::json::array();
+    for (const auto& element : *list) {
+        const auto folderPath = TextOf(Member(element, "folderPath"));
+        if (!folderPath) {
+            Dropped("a package", "", "no folderPath");
+            continue;
+        }
+        if (!IsSafeRelativePath(*folderPath)) {
+            Dropped("the package", *folderPath, "not a safe relative path");
+            continue;
+        }
+        const nlohmann::json* zip = Member(element, "folderZipPath");
+        if (zip && !zip->is_string()) {
+            Dropped("the package", *folderPath, "its zip address is not a text");
+            continue;
+        }
+        if (zip && !zip->get_ref<const std::string&>().empty() &&
+            !IsWebAddress(zip->get_ref<const std::string&>())) {
+            Dropped("the package", *folderPath, "its zip address is not http or https");
+            continue;
+        }
+        nlohmann::json package = element;
+        package.erase("folderList");
+        if (!FilterSongs(package, *folderPath)) {
+            Dropped("the package", *folderPath, "its songList is not a list");
+            continue;
+        }
+        kept.push_back(std::move(package));
+    }
+    out["folderList"] = std::move(kept);
+    return out;
+}
+
+}  // namespace net

@@ -1,0 +1,87 @@
+// Value records of the local game server: what the storage keeps and the handlers send, and the
+// experience rule shared by both.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace server {
+
+// How many charts the account has finished at each grade (best run per chart), and the average
+// accuracy and stability of those runs in whole percent.
+struct STGradeRecord {
+    int SS = 0;
+    int S = 0;
+    int A = 0;
+    int B = 0;
+    int C = 0;
+    int accurate = 0;
+    int stable = 0;
+};
+
+struct STAccount {
+    int64_t uid = 0;
+    std::string mobile;
+    std::string nickname;
+    // Experience within the current level; upgradExp is what the next level needs.
+    int exp = 0;
+    int level = 1;
+    int upgradExp = 100;
+    STGradeRecord record;
+};
+
+// One finished run as the results report gives it, plus what the server works out for it.
+struct STResult {
+    std::string md5;
+    std::string title;
+    std::string dtxLabel;
+    std::string dlevel;
+    std::string deviceName;
+    int64_t fullCredit = 0;
+    int64_t score = 0;
+    int64_t feverScore = 0;
+    int64_t maxComboNum = 0;
+    int64_t perfectNum = 0;
+    int64_t goodNum = 0;
+    int64_t missNum = 0;
+    int accurate = 0;
+    int stable = 0;
+    double gameTime = 0;
+    bool touchMode = false;
+    bool isCheat = false;
+    int songId = 0;       // 0 when the server does not know the song
+    std::string grade;    // "SS" ... "C"
+    int expGain = 0;      // 0 for an assisted run
+    std::string timeStr;  // "YYYY-MM-DD HH:MM:SS", local time of the report
+};
+
+struct STSkillRow {
+    std::string nickname;
+    STGradeRecord record;
+};
+
+struct STScoreRow {
+    std::string title;
+    std::string nickname;
+    std::string dtxLabel;
+    int64_t score = 0;
+    std::string timeStr;
+};
+
+// Level L needs 100 * L experience to reach L + 1; the level stops at maxLevel.
+constexpr int maxLevel = 999;
+constexpr int ExpForLevel(int level) { return 100 * level; }
+
+inline void AddExperience(STAccount& account, int gain) {
+    if (gain <= 0) return;
+    account.exp += gain;
+    account.upgradExp = ExpForLevel(account.level);
+    while (account.exp >= account.upgradExp && account.level < maxLevel) {
+        account.exp -= account.upgradExp;
+        ++account.level;
+        account.upgradExp = ExpForLevel(account.level);
+    }
+    if (account.level >= maxLevel && account.exp > account.upgradExp) account.exp = account.upgradExp;
+}
+
+}  // namespace server

@@ -1,0 +1,16 @@
+// The program's own answers to what the application root calls of the input, sound, library and
+// play areas: each hook reaches the area that now exists.
+#pragma once
+
+#include "core/SubsystemHooks.h"
+
+namespace ui {
+
+class ProgramHooks : public ISubsystemHooks {
+public:
+    void AttachManagers() override;
+    void InputInit() override;
+    void InputDispose() override;
+};
+
+}  // namespace ui

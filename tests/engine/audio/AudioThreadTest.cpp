@@ -1,0 +1,251 @@
+// Calls from other threads (a MIDI thread playing drum sounds), user sounds rendered on the audio
+// thread, and the real outputs: SDL's dummy driver and the silent fallback when no device opens.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "AudioFixtures.h"
+#include "support/TestApp.h"
+
+using engine::AudioResult;
+using engine::SoundMode::LoopNormal;
+using engine::SoundMode::Sample;
+using engine::SoundMode::Stream;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+// Sets an environment variable for the scope of a test.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_Name(name) {
+        if (const char* old = std::getenv(name)) m_Old = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (m_Old.empty()) {
+            unsetenv(m_Name.c_str());
+        } else {
+            setenv(m_Name.c_str(), m_Old.c_str(), 1);
+        }
+    }
+
+private:
+    std::string m_Name;
+    std::string m_Old;
+};
+
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(AudioThreads, APlayFromAnotherThreadSoundsInTheNextBlock) {
+    testsupport::TempDir dir;
+    audiotest::WriteConstant(dir / "hit.wav", kRate * 3, kRate, 8192);  // rings until stopped
+    audiotest::OfflineAudio audio;
+    auto hit = audio.Load(dir / "hit.wav", Sample);
+    // One thread renders blocks back to back while another plays now and then: the first block that
+    // begins after a play returned starts with the hit.
+    constexpr int kPlays = 40;
+    std::atomic<int> played{0};
+    std::atomic<int> heard{0};
+    std::atomic<bool> stop{false};
+    std::thread renderer([&] {
+        std::vector<float> block(512);
+        while (!stop) {
+            const int before = played.load();
+            audio->Render(block.data(), 256);
+            if (before > heard) {
+                EXPECT_FLOAT_EQ(block[0], 0.25f) << "play " << before;
+                heard = before;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));  // a device leaves gaps too
+        }
+    });
+    std::thread midi([&] {
+        for (int i = 1; i <= kPlays; ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            audio->PlaySound(hit);
+            played = i;
+            WaitFor([&] { return heard >= i; }, 5.0);
+            audio->GetMasterChannelGroup()->Stop();
+        }
+    });
+    midi.join();
+    stop = true;
+    renderer.join();
+    EXPECT_EQ(heard, kPlays);
+}
+
+TEST(AudioThreads, StressFromManyThreads) {
+    // Run under ThreadSanitizer too: plays, stops, settings, sounds and groups made and released from
+    // four threads while a fifth renders and the owner updates.
+    testsupport::TempDir dir;
+    audiotest::WriteConstant(dir / "hit.wav", 4800, kRate, 4000);
+    audiotest::WriteSine(dir / "music.ogg", audiotest::kOgg, 440.0, 1.0, 44100);
+    audiotest::OfflineAudio audio;
+    std::vector<engine::SoundPtr> sounds = {audio.Load(dir / "hit.wav", Sample),
+                                            audio.Load(dir / "music.ogg", Stream | LoopNormal)};
+    auto user = audio->CreateUserSound(2, 44100, [n = 0](float* out, int frames) mutable {
+        for (int i = 0; i < frames * 2; ++i) out[i] = static_cast<float>((n++ % 100) - 50) / 500.0f;
+    });
+    sounds.push_back(user.sound);
+    const std::string hitBytes = testsupport::ReadFile(dir / "hit.wav");
+    auto music = audio->CreateChannelGroup("music");
+    auto notes = audio->CreateChannelGroup("notes");
+    auto dsp = audio->CreateDSP(engine::DspType::PitchShift);
+    music->AddDSP(0, dsp);
+    std::atomic<bool> stop{false};
+    std::thread renderer([&] {
+        std::vector<float> block(512);
+        while (!stop) {
+            audio->Render(block.data(), 256);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));  // a device leaves gaps too
+        }
+    });
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&, t] {
+            std::mt19937 random(static_cast<unsigned>(t));
+            std::vector<engine::Channel> mine;
+            for (int i = 0; i < 1000; ++i) {
+                const auto& group = random() % 2 ? music : notes;
+                switch (random() % 9) {
+                    case 0:
+                    case 1: {
+                        engine::PlayOptions options;
+                        options.priority = static_cast<int>(random() % 257);
+                        options.positionMs = static_cast<double>(random() % 50);
+                        auto started = audio->PlaySound(sounds[random() % sounds.size()], group, options);
+                        if (started.result == AudioResult::OK) mine.push_back(started.channel);
+                        break;
+                    }
+                    case 2:
+                        if (!mine.empty()) mine[random() % mine.size()].Stop();
+                        break;
+                    case 3:
+                        if (!mine.empty()) {
+                            auto& c = mine[random() % mine.size()];
+                            c.SetVolume(static_cast<float>(random() % 100) / 100.0f);
+                            c.SetPositionMs(static_cast<double>(random() % 120));
+                            c.GetPositionMs();
+                            c.SetPaused(random() % 4 == 0);
+                        }
+                        break;
+                    case 4:
+                        group->SetPitch(0.5f + static_cast<float>(random() % 150) / 100.0f);
+                        dsp->SetParameterFloat(engine::PitchShiftParam::Pitch, random() % 2 ? 1.0f : 0.75f);
+                        break;
+                    case 5:
+                        group->SetMute(random() % 2);
+                        group->SetPaused(random() % 5 == 0);
+                        break;
+                    case 6: {
+                        auto made = audio->CreateSoundFromMemory({hitBytes.begin(), hitBytes.end()}, Sample);
+                        if (made.sound) {
+                            audio->PlaySound(made.sound, notes);
+                            if (random() % 2) made.sound->Release();
+                        }
+                        break;
+                    }
+                    case 7: {
+                        auto temp = audio->CreateChannelGroup("temp");
+                        audio->PlaySound(sounds[0], temp);
+                        temp->GetNumChannels();
+                        temp->GetChannel(0).IsPlaying();
+                        temp->Release();
+                        break;
+                    }
+                    case 8:
+                        if (random() % 10 == 0) group->Stop();
+                        if (mine.size() > 64) mine.erase(mine.begin(), mine.begin() + 32);
+                        break;
+                }
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        audio->Update();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (auto& caller : callers) caller.join();
+    stop = true;
+    renderer.join();
+    EXPECT_LE(audio->GetChannelsPlaying(), 32);
+    audio->Release();
+    EXPECT_EQ(audio->GetChannelsPlaying(), 0);
+}
+
+TEST(AudioThreads, AUserSoundRendersEveryFrameOnceInOrder) {
+    audiotest::OfflineAudio audio;
+    std::atomic<int> calls{0};
+    int next = 0;
+    auto made = audio->CreateUserSound(1, kRate, [&](float* out, int frames) {
+        ++calls;
+        for (int i = 0; i < frames; ++i) out[i] = static_cast<float>(next++ % 32768) / 32768.0f;
+    });
+    ASSERT_EQ(made.result, AudioResult::OK);
+    auto channel = audio->PlaySound(made.sound);
+    int expected = 0;
+    for (int frames : {100, 1024, 3000, 7, 256}) {
+        const auto out = audio.Render(frames);
+        for (int i = 0; i < frames; ++i, ++expected) {
+            ASSERT_EQ(audiotest::RampFrame(out[static_cast<size_t>(i) * 2]), expected % 32768);
+        }
+    }
+    EXPECT_TRUE(channel.IsPlaying()) << "a user sound has no end";
+    EXPECT_EQ(channel.SetPositionMs(0.0), AudioResult::ERR_INVALID_PARAM);
+    made.sound->Release();
+    const int before = calls;
+    audio.Render(1024);
+    EXPECT_EQ(calls, before) << "never called after its release";
+    EXPECT_EQ(audio->CreateUserSound(0, kRate, [](float*, int) {}).result, AudioResult::ERR_INVALID_PARAM);
+}
+
+TEST(AudioThreads, SdlDummyDriverPlaysInRealTime) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    testsupport::TempDir dir;
+    audiotest::WriteConstant(dir / "long.wav", kRate * 4, kRate, 8192);
+    engine::AudioSystem audio;
+    ASSERT_EQ(audio.Init(), AudioResult::OK);
+    EXPECT_EQ(audio.OutputName(), "sdl:dummy");
+    EXPECT_EQ(audio.SampleRate(), kRate);
+    EXPECT_EQ(audio.BlockFrames(), 256);
+    float block[8];
+    EXPECT_FALSE(audio.Render(block, 4)) << "a device pulls by itself";
+    auto channel = audio.PlaySound(audio.CreateSound(dir / "long.wav", Sample).sound);
+    EXPECT_TRUE(WaitFor([&] { return channel.GetPositionMs() > 50.0; }, 5.0));
+    audio.Release();
+    EXPECT_FALSE(channel.IsPlaying());
+}
+
+TEST(AudioThreads, NoDeviceFallsBackToASilentOutputThatAdvances) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    testsupport::TestApp app;  // captures the log
+    testsupport::TempDir dir;
+    audiotest::WriteConstant(dir / "short.wav", kRate / 10, kRate, 8192);
+    engine::AudioSystem audio;
+    ASSERT_EQ(audio.Init(), AudioResult::OK);
+    EXPECT_EQ(audio.OutputName(), "silent");
+    int warnings = 0;
+    for (const auto& line : app.LogCapture().Lines()) {
+        if (line.text.rfind("Audio: no output device could be opened", 0) == 0) ++warnings;
+    }
+    EXPECT_EQ(warnings, 1);
+    auto channel = audio.PlaySound(audio.CreateSound(dir / "short.wav", Sample).sound);
+    EXPECT_TRUE(channel.IsPlaying());
+    EXPECT_TRUE(WaitFor([&] { return !channel.IsPlaying(); }, 5.0)) << "a 100 ms sound ends in time";
+}

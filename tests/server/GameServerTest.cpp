@@ -1,0 +1,489 @@
+// The local game server over loopback, spoken to by a bare codec client: login and package push,
+// game configuration, update check, song starts, results reports read back from the database,
+// heartbeats, and clients that send garbage while others are served.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <random>
+#include <thread>
+
+#include "net/ServerFrame.h"
+#include "server/ServerFixture.h"
+
+namespace servertest {
+namespace {
+
+using json = nlohmann::json;
+
+const std::string kMd5Thunder = "0123456789ABCDEF0123456789ABCDEF";
+const std::string kMd5Rain = "FEDCBA9876543210FEDCBA9876543210";
+
+// Read-only look into the server's database, apart from the server's own code.
+class Database {
+public:
+    explicit Database(const std::filesystem::path& file) {
+        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &m_Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    }
+    ~Database() { sqlite3_close(m_Db); }
+    // The rows of a query with one bound integer, each row's columns as texts.
+    std::vector<std::vector<std::string>> Rows(const char* sql, int64_t arg) {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_Db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(m_Db);
+            return rows;
+        }
+        sqlite3_bind_int64(st, 1, arg);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto* t = sqlite3_column_text(st, i);
+                row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        return rows;
+    }
+
+private:
+    sqlite3* m_Db = nullptr;
+};
+
+json Settlement(const json& account, const std::string& md5, const std::string& title, int score,
+                int fullCredit, int isCheat = 0) {
+    json r = {{"func", "Settlement"}, {"userId", account["uid"]}, {"token", account["token"]}};
+    r.update({{"md5", md5},
+              {"dlevel", "4.5"},
+              {"fullCredit", fullCredit},
+              {"score", score},
+              {"feverScore", 1200},
+              {"gameTime", 123.5},
+              {"maxComboNum", 300},
+              {"perfectNum", 280},
+              {"goodNum", 15},
+              {"missNum", 5},
+              {"touchMode", 0},
+              {"isCheat", isCheat},
+              {"title", title},
+              {"dtxLabel", "EXTREME"},
+              {"accurate", "97"},
+              {"stable", "88"},
+              {"deviceName", "Test Kit"}});
+    return r;
+}
+
+json Record(const json& account) { return json::parse(account.at("record").get<std::string>()); }
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_F(ServerFixture, LoginAnswersWithTheAccountAndPushesThePackageTree) {
+    StartServer();
+    auto client = NewClient();
+    const json login = {{"func", "Login"},    {"version", "010"}, {"platform", "ANDROID"},
+                        {"UUID", "device-a"}, {"mobile", ""},     {"channel", "Ch_Normal"}};
+    const auto reply = client->Ask(login);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["func"], "Login");
+    EXPECT_EQ((*reply)["status"], "ok");
+    EXPECT_EQ((*reply)["versionToReview"], false);
+    EXPECT_EQ((*reply)["isVerifyCode"], false);
+    EXPECT_EQ((*reply)["maxVer"], "010");
+    EXPECT_TRUE((*reply)["promptList"].is_array());
+    const json& account = (*reply)["result"];
+    for (const char* key : {"uid", "exp", "level", "upgradExp"})
+        EXPECT_TRUE(account[key].is_number_integer()) << key;
+    for (const char* key : {"token", "mobile", "nickname", "record"})
+        EXPECT_TRUE(account[key].is_string()) << key;
+    EXPECT_EQ(account["token"].get<std::string>().size(), 32u);
+    EXPECT_EQ(Record(account), json::parse(R"({"SS":0,"S":0,"A":0,"B":0,"C":0,"accurate":0,"stable":0})"));
+
+    const auto push = client->Read();
+    ASSERT_TRUE(push);
+    EXPECT_EQ((*push)["func"], "SongPackageInfoRsp");
+    EXPECT_EQ((*push)["status"], "ok");
+    EXPECT_EQ((*push)["result"], json::parse(DemoPackages().dump()));
+
+    // The same device gets its account back with a new token; another device gets its own.
+    auto again = NewClient();
+    const json second = Login(*again, "device-a");
+    EXPECT_EQ(second["uid"], account["uid"]);
+    EXPECT_NE(second["token"], account["token"]);
+    auto other = NewClient();
+    EXPECT_NE(Login(*other, "device-b")["uid"], account["uid"]);
+
+    auto anonymous = NewClient();
+    const auto refused = anonymous->Ask({{"func", "Login"}, {"version", "010"}});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["status"], "err");
+    EXPECT_TRUE((*refused)["result"]["message"].is_string());
+}
+
+TEST_F(ServerFixture, GameConfigurationNeedsAValidTokenAndHoldsTheRules) {
+    StartServer();
+    auto client = NewClient();
+    const json account = Login(*client, "device-a");
+
+    const auto reply = client->Ask(Request("GetGameConfig", account));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["status"], "ok");
+    const json& rules = (*reply)["result"];
+    const json& judge = rules["Judge"];
+    EXPECT_LE(judge["Perfect"].get<int>(), judge["Good"].get<int>());
+    EXPECT_LE(judge["Good"].get<int>(), judge["Miss"].get<int>());
+    EXPECT_LT(judge["Miss"].get<int>(), 500);
+    EXPECT_GE(rules["globalPara"]["TwistList"].size(), 3u);
+    for (const char* key : {"Miss", "Good", "Perfect", "FeverGood", "FeverPerfect"}) {
+        EXPECT_TRUE(rules["Score"][key].is_number_integer()) << key;
+    }
+    for (const char* key : {"SS", "S", "A", "B", "C"})
+        EXPECT_TRUE(rules["Settlement"][key].is_number_integer());
+    EXPECT_EQ((*reply)["vsServer"]["address"], "127.0.0.1");
+    EXPECT_TRUE((*reply)["vsServer"]["port"].is_number_integer());
+
+    json forged = Request("GetGameConfig", account);
+    forged["token"] = std::string(32, '0');
+    const auto refused = client->Ask(forged);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ((*refused)["status"], "err");
+    EXPECT_EQ((*refused)["result"]["err"], "TokenInvalid");
+}
+
+TEST_F(ServerFixture, UpdateCheckNeverForcesAnUpdateByDefault) {
+    struct Case {
+        std::string maxVer;
+        std::string minWant, maxWant;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "231", "231", "both bounds are the client's own version: nothing to offer"},
+        {"3.0.0", "231", "3.0.0", "a newer version is offered, still not forced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        StartServer([&](ServerSettings& s) { s.maxVer = c.maxVer; });
+        auto client = NewClient();
+        const auto reply =
+            client->Ask({{"func", "CheckUpdate"}, {"platform", "ANDROID"}, {"version", "231"}});
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["func"], "CheckUpdate");
+        EXPECT_EQ((*reply)["clientConfig"]["minVer"], c.minWant);
+        EXPECT_EQ((*reply)["clientConfig"]["maxVer"], c.maxWant);
+        EXPECT_TRUE((*reply)["clientConfig"]["updatePackageUrl"].is_string());
+        TearDown();
+    }
+}
+
+TEST_F(ServerFixture, StartGameAnswersOkExpiredOrTokenInvalid) {
+    StartServer([](ServerSettings& s) {
+        s.expiredMd5 = {kMd5Rain};  // the settings loader upper-cases what the file lists
+        s.expiredTitles = {"Old Song"};
+    });
+    auto client = NewClient();
+    const json account = Login(*client, "device-a");
+    auto otherClient = NewClient();
+    const json other = Login(*otherClient, "device-b");
+
+    struct Case {
+        std::function<void(json&)> change;
+        std::string md5, title;
+        std::string status, err;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, kMd5Thunder, "Thunder", "ok", "", "a live token and a current song"},
+        {{}, "fedcba9876543210fedcba9876543210", "Rain", "err", "SongHasExpired", "md5 listed, any case"},
+        {{}, kMd5Thunder, "Old Song", "err", "SongHasExpired", "title listed"},
+        {[](json& r) { r["token"] = std::string(32, 'f'); }, kMd5Thunder, "Thunder", "err", "TokenInvalid",
+         "unknown token"},
+        {[&](json& r) { r["token"] = other["token"]; }, kMd5Thunder, "Thunder", "err", "TokenInvalid",
+         "another account's token"},
+        {[](json& r) { r.erase("token"); }, kMd5Thunder, "Thunder", "err", "TokenInvalid", "no token"},
+        {[](json& r) { r["token"] = 12; }, kMd5Thunder, "Thunder", "err", "TokenInvalid",
+         "a token that is no text"},
+        {[](json& r) { r["token"] = ""; }, kMd5Rain, "Rain", "err", "TokenInvalid",
+         "the token is checked first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        json req = Request("StartGame", account);
+        req.update({{"md5", c.md5},
+                    {"bgmMD5", ""},
+                    {"isCrypt", 0},
+                    {"title", c.title},
+                    {"songFolder", "rock/thunder"},
+                    {"artist", "Band"}});
+        if (c.change) c.change(req);
+        const auto reply = client->Ask(req);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((*reply)["func"], "StartGame");
+        EXPECT_EQ((*reply)["status"], c.status);
+        if (!c.err.empty()) {
+            EXPECT_EQ((*reply)["result"]["err"], c.err);
+        }
+    }
+}
+
+TEST_F(ServerFixture, SettlementUpdatesTheAccountAndTheRankRows) {
+    StartServer();
+    auto client = NewClient();
+    const json account = Login(*client, "device-a");
+    const int64_t uid = account["uid"];
+
+    json start = Request("StartGame", account);
+    start.update(
+        {{"md5", kMd5Thunder}, {"title", "Thunder"}, {"songFolder", "rock/thunder"}, {"artist", "Band"}});
+    ASSERT_EQ(client->Ask(start).value_or(json())["status"], "ok");
+
+    // 95 % is SS (60 exp); the song id comes from the start's song folder.
+    auto reply = client->Ask(Settlement(account, kMd5Thunder, "Thunder", 950, 1000));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ((*reply)["status"], "ok") << reply->dump();
+    EXPECT_EQ((*reply)["songID"], 701);
+    EXPECT_EQ((*reply)["result"]["uid"], uid);
+    EXPECT_EQ((*reply)["result"]["token"], account["token"]);
+    EXPECT_EQ((*reply)["result"]["exp"], 60);
+    EXPECT_EQ((*reply)["result"]["level"], 1);
+    EXPECT_EQ(Record((*reply)["result"])["SS"], 1);
+    EXPECT_EQ(Record((*reply)["result"])["accurate"], 97);
+    EXPECT_EQ(Record((*reply)["result"])["stable"], 88);
+
+    // A worse run of the same chart earns experience but leaves the rank row alone.
+    reply = client->Ask(Settlement(account, kMd5Thunder, "Thunder", 500, 1000));
+    ASSERT_EQ(reply.value_or(json())["status"], "ok");
+    EXPECT_EQ((*reply)["result"]["exp"], 80);
+    EXPECT_EQ(Record((*reply)["result"])["SS"], 1);
+    EXPECT_EQ(Record((*reply)["result"])["C"], 0);
+
+    // Another chart, known by its title only: grade A (85 %), 40 exp, level 2 reached.
+    reply = client->Ask(Settlement(account, kMd5Rain, "Rain", 850, 1000));
+    ASSERT_EQ(reply.value_or(json())["status"], "ok");
+    EXPECT_EQ((*reply)["songID"], 702);
+    EXPECT_EQ((*reply)["result"]["level"], 2);
+    EXPECT_EQ((*reply)["result"]["exp"], 20);
+    EXPECT_EQ((*reply)["result"]["upgradExp"], 200);
+    EXPECT_EQ(Record((*reply)["result"])["A"], 1);
+
+    // An assisted run is kept as a result only.
+    reply = client->Ask(Settlement(account, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "Unknown", 1000, 1000, 1));
+    ASSERT_EQ(reply.value_or(json())["status"], "ok");
+    EXPECT_EQ((*reply)["songID"], 0);
+    EXPECT_EQ((*reply)["result"]["exp"], 20);
+
+    // Refused reports change nothing.
+    json noScore = Settlement(account, kMd5Rain, "Rain", 990, 1000);
+    noScore.erase("score");
+    json badToken = Settlement(account, kMd5Rain, "Rain", 990, 1000);
+    badToken["userId"] = uid + 1;
+    json negative = Settlement(account, kMd5Rain, "Rain", -5, 1000);
+    for (const auto& [req, err] : {std::pair{noScore, "InvalidArgument"}, std::pair{badToken, "TokenInvalid"},
+                                   std::pair{negative, "InvalidArgument"}}) {
+        const auto refused = client->Ask(req);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ((*refused)["status"], "err");
+        EXPECT_EQ((*refused)["result"]["err"], err);
+    }
+
+    Database db(DatabasePath());
+    EXPECT_EQ(db.Rows("SELECT exp, level, upgrad_exp FROM accounts WHERE uid = ?1", uid),
+              (std::vector<std::vector<std::string>>{{"20", "2", "200"}}));
+    EXPECT_EQ(
+        db.Rows(
+            "SELECT md5, song_id, score, grade, accurate, stable FROM song_ranks WHERE uid = ?1 ORDER BY md5",
+            uid),
+        (std::vector<std::vector<std::string>>{{kMd5Thunder, "701", "950", "SS", "97", "88"},
+                                               {kMd5Rain, "702", "850", "A", "97", "88"}}));
+    EXPECT_EQ(
+        db.Rows("SELECT score, is_cheat FROM results WHERE uid = ?1 ORDER BY id", uid),
+        (std::vector<std::vector<std::string>>{{"950", "0"}, {"500", "0"}, {"850", "0"}, {"1000", "1"}}));
+
+    // The rank lists read the same rows.
+    json rank = Request("GetRankList", account);
+    rank["type"] = "score";
+    reply = client->Ask(rank);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ((*reply)["RankList"].size(), 2u);
+    EXPECT_EQ((*reply)["RankList"][0]["score"], "950");
+    EXPECT_EQ((*reply)["RankList"][0]["title"], "Thunder");
+    EXPECT_EQ((*reply)["RankList"][0]["dtxLabel"], "EXTREME");
+    rank["type"] = "skill";
+    reply = client->Ask(rank);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ((*reply)["RankList"].size(), 1u);
+    EXPECT_EQ((*reply)["RankList"][0]["SS"], "1");
+    EXPECT_EQ((*reply)["RankList"][0]["A"], "1");
+    json song = Request("GetSongRankList", account, "userID");
+    song["songID"] = "701";
+    reply = client->Ask(song);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["song_id"], 701);
+    ASSERT_EQ((*reply)["RankList"].size(), 1u);
+    EXPECT_EQ((*reply)["RankList"][0]["score"], "950");
+
+    reply = client->Ask(Request("GetUserData", account));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["result"]["exp"], 20);
+    EXPECT_EQ((*reply)["result"]["level"], 2);
+}
+
+TEST_F(ServerFixture, HeartbeatsKeepAQuietConnectionAndGetNoReply) {
+    StartServer([](ServerSettings& s) { s.idleTimeoutSeconds = 0.6; });
+    auto client = NewClient();
+    const json account = Login(*client, "device-a");
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(client->Send({{"func", "Heartbeat"}}));
+        EXPECT_FALSE(client->Read(200ms)) << "a heartbeat takes no answer";
+    }
+    const auto reply = client->Ask(Request("GetUserData", account));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["status"], "ok");
+    // Without them the connection goes.
+    EXPECT_TRUE(client->ClosedByServer());
+}
+
+TEST_F(ServerFixture, LogoutEndsTheToken) {
+    StartServer();
+    auto client = NewClient();
+    const json account = Login(*client, "device-a");
+    ASSERT_TRUE(client->Send(Request("Logout", account)));
+    const auto reply = client->Ask(Request("GetUserData", account));
+    ASSERT_TRUE(reply) << "no reply to Logout, then the refusal";
+    EXPECT_EQ((*reply)["func"], "GetUserData");
+    EXPECT_EQ((*reply)["result"]["err"], "TokenInvalid");
+}
+
+TEST_F(ServerFixture, UnknownMessagesGetAnErrorUnlessTheirNameIsReserved) {
+    StartServer();
+    auto client = NewClient();
+    const json account = Login(*client, "device-a");
+    const auto reply = client->Ask(Request("SetNickname", account));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["func"], "SetNickname");
+    EXPECT_EQ((*reply)["status"], "err");
+    EXPECT_EQ((*reply)["result"]["err"], "UnknownFunc");
+    for (const char* name : {"Connected", "Disconnect", "Error", "bad name", ""}) {
+        ASSERT_TRUE(client->Send({{"func", name}}));
+        EXPECT_FALSE(client->Read(100ms)) << name;
+    }
+    const auto still = client->Ask(Request("GetUserData", account));
+    ASSERT_TRUE(still);
+    EXPECT_EQ((*still)["status"], "ok");
+}
+
+TEST_F(ServerFixture, ErrorReportsAreStored) {
+    StartServer();
+    auto client = NewClient();
+    const auto reply = client->Ask({{"func", "FeedbackError"},
+                                    {"clientErr", "NullReference in Home"},
+                                    {"clientTrace", "at Home.Update"},
+                                    {"platform", "ANDROID"},
+                                    {"ver", "010"}});
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["status"], "ok");
+    Database db(DatabasePath());
+    EXPECT_EQ(db.Rows("SELECT err, trace, ver FROM feedback WHERE id >= ?1", 0),
+              (std::vector<std::vector<std::string>>{{"NullReference in Home", "at Home.Update", "010"}}));
+}
+
+TEST_F(ServerFixture, AReplyTooLongForAFrameIsNotSent) {
+    // A package tree that no server frame can carry: random titles do not compress.
+    nlohmann::ordered_json tree = DemoPackages();
+    std::mt19937 rng(7);
+    auto& songs = tree["folderList"][0]["songList"];
+    for (int i = 0; i < 30000; ++i) {
+        std::string title(24, ' ');
+        for (auto& ch : title) ch = static_cast<char>('a' + rng() % 26);
+        songs.push_back(
+            {{"song_id", 1000 + i}, {"title", title}, {"songPath", "rock/s" + std::to_string(i)}});
+    }
+    ASSERT_GT(tree.dump().size(), ServerFrame::maxInboundPayload * 2);
+    StartServer([&](ServerSettings& s) { s.songPackages = tree; });
+    auto client = NewClient();
+    const auto reply = client->Ask({{"func", "Login"}, {"UUID", "device-a"}, {"version", "010"}});
+    ASSERT_TRUE(reply);
+    ASSERT_EQ((*reply)["status"], "ok");
+    // The push is dropped; the connection goes on.
+    const auto next = client->Ask(Request("GetGameConfig", (*reply)["result"]));
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["func"], "GetGameConfig");
+}
+
+TEST_F(ServerFixture, BadClientsAreDroppedWhileOthersAreServed) {
+    StartServer([](ServerSettings& s) { s.idleTimeoutSeconds = 1.0; });
+    const std::string frame = ServerFrame::EncodeOutbound(kKey, R"({"func":"Heartbeat"})").value();
+    const std::string payload = frame.substr(ServerFrame::outboundHeaderSize);
+    std::string random(4096, '\0');
+    std::mt19937 rng(11);
+    for (auto& ch : random) ch = static_cast<char>(rng());
+    const std::string huge = R"({"func":"FeedbackError","clientErr":")" + std::string(2 << 20, 'a') + R"("})";
+    const std::string deep =
+        R"({"func":"Heartbeat","a":)" + std::string(100, '[') + std::string(100, ']') + "}";
+
+    struct Case {
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {frame.substr(0, frame.size() / 2), "a truncated frame"},
+        {*ServerFrame::OutboundHeader(payload.size() / 2) + payload, "a length shorter than the payload"},
+        {*ServerFrame::OutboundHeader(payload.size() + 40) + payload, "a length longer than what comes"},
+        {"80800ZZZZ" + payload, "a length that is not hexadecimal"},
+        {random, "random bytes"},
+        {"", "nothing at all"},
+        {ServerFrame::EncodeOutbound("Other-16-bytes!!", R"({"func":"Heartbeat"})").value(), "another key"},
+        {ServerFrame::EncodeOutbound(kKey, "not json").value(), "a payload that is no JSON"},
+        {ServerFrame::EncodeOutbound(kKey, R"({"name":"Heartbeat"})").value(), "a message without func"},
+        {ServerFrame::EncodeOutbound(kKey, huge).value(), "a request that inflates past the limit"},
+        {ServerFrame::EncodeOutbound(kKey, deep).value(), "a request nested too deep"},
+    };
+    std::vector<std::unique_ptr<ServerTestClient>> bad;
+    for (const auto& c : cases) {
+        bad.push_back(NewClient());
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(bad.back()->SendRaw(c.bytes)) << c.why;
+        }
+    }
+
+    // Served while the bad ones are still connected or being dropped.
+    auto good = NewClient();
+    const json account = Login(*good, "device-a");
+    const auto config = good->Ask(Request("GetGameConfig", account));
+    ASSERT_TRUE(config);
+    EXPECT_EQ((*config)["status"], "ok");
+
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(cases[i].why);
+        EXPECT_TRUE(bad[i]->ClosedByServer());
+    }
+    good.reset();
+    EXPECT_TRUE(WaitFor([&] { return m_Server->ClientCount() == 0; }));
+    auto after = NewClient();
+    const json again = Login(*after, "device-a");
+    EXPECT_EQ(again["uid"], account["uid"]);
+}
+
+TEST_F(ServerFixture, ClientsBeyondTheLimitAreRefused) {
+    StartServer([](ServerSettings& s) { s.maxClients = 2; });
+    auto first = NewClient();
+    auto second = NewClient();
+    Login(*first, "device-a");
+    Login(*second, "device-b");
+    auto third = NewClient();
+    EXPECT_TRUE(third->ClosedByServer());
+    first.reset();
+    ASSERT_TRUE(WaitFor([&] { return m_Server->ClientCount() < 2; }));
+    auto fourth = NewClient();
+    EXPECT_EQ(Login(*fourth, "device-c")["level"], 1);
+}
+
+}  // namespace servertest

@@ -1,0 +1,45 @@
+// An in-process local game server on 127.0.0.1, port 0, with a temporary data folder, and the
+// logins that most server tests start with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/GameServer.h"
+#include "server/ServerSettings.h"
+#include "server/ServerStore.h"
+#include "server/ServerTestClient.h"
+#include "support/TestApp.h"
+
+namespace servertest {
+
+constexpr const char* kKey = "TestKey-16-bytes";
+
+// One package with two songs, for the package push and the song ids of results.
+nlohmann::ordered_json DemoPackages();
+
+class ServerFixture : public ::testing::Test {
+protected:
+    // Defaults with the test key and the demo packages, changed by `tweak`, then started.
+    void StartServer(const std::function<void(ServerSettings&)>& tweak = {});
+    void TearDown() override;
+
+    std::unique_ptr<ServerTestClient> NewClient();
+    // Logs in with that device id; the Login reply's "result" (the account data).
+    nlohmann::json Login(ServerTestClient& client, const std::string& uuid);
+    // A request of `func` with the user id and token of an account.
+    static nlohmann::json Request(const std::string& func, const nlohmann::json& account,
+                                  const char* uidKey = "userId");
+
+    std::filesystem::path DatabasePath() const { return m_Dir / ServerSettings::databaseName; }
+
+    testsupport::TempDir m_Dir;
+    std::unique_ptr<ServerStore> m_Store;
+    std::unique_ptr<GameServer> m_Server;
+};
+
+}  // namespace servertest

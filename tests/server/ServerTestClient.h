@@ -1,0 +1,40 @@
+// A bare test client of the local game server, made from the frame codec and a plain socket: it
+// writes client frames (or any bytes) and reads the server's frames back. Every wait is bounded.
+#pragma once
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "net/FrameReader.h"
+
+namespace servertest {
+
+using namespace std::chrono_literals;
+constexpr auto kBound = std::chrono::milliseconds(5000);
+
+class ServerTestClient {
+public:
+    ServerTestClient(int port, std::string key);
+    ~ServerTestClient();
+    ServerTestClient(const ServerTestClient&) = delete;
+    ServerTestClient& operator=(const ServerTestClient&) = delete;
+
+    bool Connected() const { return m_Fd >= 0; }
+    bool Send(const nlohmann::json& message);
+    bool SendRaw(const std::string& bytes);
+    // The next message from the server; nullopt after `wait` or when the connection ends.
+    std::optional<nlohmann::json> Read(std::chrono::milliseconds wait = kBound);
+    // Sends and reads the next message.
+    std::optional<nlohmann::json> Ask(const nlohmann::json& message);
+    // True when the server closes the connection within `wait` (anything it sends is skipped).
+    bool ClosedByServer(std::chrono::milliseconds wait = kBound);
+
+private:
+    int m_Fd = -1;
+    std::string m_Key;
+    FrameReader m_Reader{EFrameDirection::Inbound};
+};
+
+}  // namespace servertest
