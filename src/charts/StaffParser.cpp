@@ -26,7 +26,7 @@ constexpr int kMaxBeatLines = 100;
 // Bar lengths the notation follows. Outside them a beat would be shorter than a tick or longer than
 // an int, and the walks would never end or flood the list; the timing still uses the chart's value.
 constexpr double kMinBarLength = 1.0 / 4096.0;
-constexpr double kMaxBarLength = 64.0;
+constexpr double kMaxBarLength = 8.0;  // 32 beats: longer bars would flood the list with rests
 
 constexpr int kBaseLens[] = {StaffParser::QUARTER_TICK, StaffParser::EIGHTH_TICK, StaffParser::SIXTEENTH_TICK,
                              StaffParser::THIRTY_SECOND_TICK};

@@ -55,8 +55,8 @@ struct MidiPlayer::Synthesizer {
 
     void RenderBlock() {
         if (synth) {
-            fluid_synth_write_float(synth, bufferSize, currentBuffer.data(), 0, channel, currentBuffer.data(), 1,
-                                    channel);
+            fluid_synth_write_float(synth, bufferSize, currentBuffer.data(), 0, channel, currentBuffer.data(),
+                                    1, channel);
         } else {
             std::fill(currentBuffer.begin(), currentBuffer.end(), 0.0f);
         }
@@ -77,7 +77,8 @@ struct MidiPlayer::Synthesizer {
     }
 };
 
-MidiPlayer::MidiPlayer(engine::AudioSystem& system, std::filesystem::path bankSource, engine::ChannelGroupPtr group)
+MidiPlayer::MidiPlayer(engine::AudioSystem& system, std::filesystem::path bankSource,
+                       engine::ChannelGroupPtr group)
     : m_System(system),
       m_Group(std::move(group)),
       bankSource(std::move(bankSource)),
@@ -90,7 +91,8 @@ MidiPlayer::MidiPlayer(engine::AudioSystem& system, std::filesystem::path bankSo
     if (made.result == engine::AudioResult::OK) {
         m_UserSound = std::move(made.sound);
     } else {
-        engine::Log::Error(std::string("MidiPlayer: no audio output (") + engine::ResultName(made.result) + ")");
+        engine::Log::Error(std::string("MidiPlayer: no audio output (") + engine::ResultName(made.result) +
+                           ")");
     }
     LoadBank(this->bankSource);
 }
@@ -148,8 +150,8 @@ void MidiPlayer::Play() {
     options.priority = 0;  // a live instrument is never stolen by a short sound
     const auto played = m_System.PlaySound(m_UserSound, m_Group, options);
     if (played.result != engine::AudioResult::OK) {
-        engine::Log::Error(std::string("MidiPlayer: cannot start the output (") + engine::ResultName(played.result) +
-                           ")");
+        engine::Log::Error(std::string("MidiPlayer: cannot start the output (") +
+                           engine::ResultName(played.result) + ")");
         return;
     }
     audioSource = played.channel;
@@ -167,7 +169,8 @@ void MidiPlayer::Stop() {
     if (!synthesizer->synth) return;
     fluid_synth_all_sounds_off(synthesizer->synth, -1);
     fluid_synth_program_reset(synthesizer->synth);
-    for (int ch = 0; ch < kMidiChannels; ++ch) fluid_synth_cc(synthesizer->synth, ch, kResetAllControllers, 0);
+    for (int ch = 0; ch < kMidiChannels; ++ch)
+        fluid_synth_cc(synthesizer->synth, ch, kResetAllControllers, 0);
 }
 
 bool MidiPlayer::IsPlaying() const {

@@ -150,6 +150,8 @@ void PreviewPlayer::Load(std::uint64_t request, const std::string& realPath) {
         opened.sound->Release();
         return;
     }
+    // The group's volume first, so that no block sounds at the old one.
+    if (previewGroup) previewGroup->SetVolume(kVolume);
     engine::PlayOptions options;
     options.priority = 0;
     options.loopCount = -1;
@@ -160,6 +162,5 @@ void PreviewPlayer::Load(std::uint64_t request, const std::string& realPath) {
         opened.sound->Release();
         return;
     }
-    if (previewGroup) previewGroup->SetVolume(kVolume);
     curPreSound = std::move(opened.sound);
 }

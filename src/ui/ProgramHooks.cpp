@@ -4,8 +4,17 @@
 #include "core/AppManager.h"
 #include "input/InputManager.h"
 #include "input/Input_Desktop_Midi.h"
+#include "sound/FmodMusicManager.h"
+#include "ui/Splash.h"
 
 namespace ui {
+
+void ProgramHooks::CreateSoundFront() {
+    // On the start screen's object, which lives across scene loads.
+    if (auto* splash = Splash::Instance()) splash->gameObject().AddComponent<FmodMusicManager>();
+}
+
+void ProgramHooks::DisposeSoundFront() { FmodMusicManager::Dispose(); }
 
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();

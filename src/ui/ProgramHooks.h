@@ -8,6 +8,8 @@ namespace ui {
 
 class ProgramHooks : public ISubsystemHooks {
 public:
+    void CreateSoundFront() override;
+    void DisposeSoundFront() override;
     void AttachManagers() override;
     void InputInit() override;
     void InputDispose() override;

@@ -497,7 +497,7 @@ TEST(StaffParser, AbsurdBarLengthsAndBaseBeatsEndTheWalks) {
         {-1.0, 3, 1, "a negative factor is ignored too"},
         {std::nan(""), 3, 1, "so is NaN"},
         {inf, 3, 1, "and infinity"},
-        {1e300, 99, 0, "a huge factor is capped at 64: beats of 52 ticks, the last one past the bar line"},
+        {1e300, 31, 1, "a huge factor is capped at 8: 32 beats of 420 ticks fill the bar exactly"},
         {1e-30, 0, 0, "a tiny one at 1/4096: one beat that runs over the following bars"},
     };
     for (const auto& c : cases) {

@@ -135,7 +135,8 @@ private:
             {
                 std::lock_guard lock(m_Mutex);
                 m_Received.push_back(request);
-                if (auto it = m_Replies.find(request.value("func", "")); it != m_Replies.end()) replies = it->second;
+                if (auto it = m_Replies.find(request.value("func", "")); it != m_Replies.end())
+                    replies = it->second;
             }
             for (const auto& r : replies) Write(r);
         }

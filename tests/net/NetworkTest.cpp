@@ -65,9 +65,10 @@ public:
     std::vector<int> settledSongs;
 };
 
-std::string Account(int exp = 1200, const std::string& record = R"({"SS":1,"S":"2","A":3,"B":4,"C":5,"accurate":96,"stable":"88"})") {
-    return ordered_json{{"uid", "1024"},  {"token", kToken}, {"mobile", kMobile}, {"nickname", "鼓手"},
-                        {"exp", exp},     {"level", 3},      {"upgradExp", 2000}, {"record", record}}
+std::string Account(int exp = 1200, const std::string& record =
+                                        R"({"SS":1,"S":"2","A":3,"B":4,"C":5,"accurate":96,"stable":"88"})") {
+    return ordered_json{{"uid", "1024"}, {"token", kToken}, {"mobile", kMobile}, {"nickname", "鼓手"},
+                        {"exp", exp},    {"level", 3},      {"upgradExp", 2000}, {"record", record}}
         .dump();
 }
 
@@ -120,8 +121,8 @@ protected:
         server.SetReplies("CheckUpdate", {CheckUpdateReply("0.0.1", "0.1.0")});
         server.SetReplies("StartGame", {R"({"func":"StartGame","status":"ok"})"});
         server.SetReplies("FeedbackError", {R"({"func":"FeedbackError","status":"ok"})"});
-        server.SetReplies("Settlement",
-                          {R"({"func":"Settlement","status":"ok","result":)" + Account(1500) + R"(,"songID":"7"})"});
+        server.SetReplies("Settlement", {R"({"func":"Settlement","status":"ok","result":)" + Account(1500) +
+                                         R"(,"songID":"7"})"});
     }
     ~NetworkTest() override {
         if (auto* root = app.Runtime().Find("AppManager")) app.Runtime().Destroy(*root);
@@ -180,7 +181,7 @@ protected:
             return false;
         }));
     }
-    bool Logged(std::string_view part) const {
+    bool Logged(std::string_view part) {
         for (const auto& line : app.LogCapture().Lines()) {
             if (line.text.find(part) != std::string::npos) return true;
         }
@@ -230,8 +231,8 @@ TEST_F(NetworkTest, LoginThenGameConfigurationCompletesTheSequence) {
 
     const auto logins = server.Requests("Login");
     ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(Keys(logins[0]), (std::vector<std::string>{"func", "product", "version", "platform", "UUID", "mobile",
-                                                         "channel", "appID", "language"}));
+    EXPECT_EQ(Keys(logins[0]), (std::vector<std::string>{"func", "product", "version", "platform", "UUID",
+                                                         "mobile", "channel", "appID", "language"}));
     EXPECT_EQ(logins[0]["version"], AppVersionWithoutDots());
     EXPECT_EQ(logins[0]["platform"], "ANDROID");
     EXPECT_EQ(logins[0]["UUID"], "ANDROID_aabbccddeeff_device-1");
@@ -309,18 +310,22 @@ TEST_F(NetworkTest, LoginReplyFlagsAndChannelsDecideWhatFollows) {
         const int verifies = hooks.verifyShows;
         const size_t genres = hooks.genres.size();
         Network::Login("");
-        ASSERT_TRUE(PumpUntil([&] { return Network::m_LoginWorkflowIsDone && server.Count("GetGameConfig") > configs; }));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return Network::m_LoginWorkflowIsDone && server.Count("GetGameConfig") > configs; }));
         Settle();
         EXPECT_EQ(server.Requests("Login").back()["channel"], c.channel);
         EXPECT_EQ(screens().tips.size() > tips, c.notices);
         EXPECT_EQ(hooks.verifyShows > verifies, c.verifyScreen);
         EXPECT_EQ(hooks.genres.size() > genres, c.reviewGenre);
-        if (c.reviewGenre) EXPECT_EQ(hooks.genres.back(), "教材");
+        if (c.reviewGenre) {
+            EXPECT_EQ(hooks.genres.back(), "教材");
+        }
     }
 }
 
 TEST_F(NetworkTest, RefusedLoginOffersARetry) {
-    server.SetReplies("Login", {R"({"func":"Login","status":"err","result":{"message":"device is banned"}})"});
+    server.SetReplies("Login",
+                      {R"({"func":"Login","status":"err","result":{"message":"device is banned"}})"});
     CreateNetwork();
     Network::Connect();
     ASSERT_TRUE(PumpUntil([&] { return screens().dialogs.size() == 1; }));
@@ -336,8 +341,9 @@ TEST_F(NetworkTest, RefusedLoginOffersARetry) {
 }
 
 TEST_F(NetworkTest, RefusedGameConfigurationStopsTheSequence) {
-    server.SetReplies("GetGameConfig",
-                      {R"({"func":"GetGameConfig","status":"err","result":{"message":"rules unavailable"}})"});
+    server.SetReplies(
+        "GetGameConfig",
+        {R"({"func":"GetGameConfig","status":"err","result":{"message":"rules unavailable"}})"});
     CreateNetwork();
     Network::Connect();
     ASSERT_TRUE(PumpUntil([&] { return Logged("rules unavailable"); }));
@@ -361,8 +367,13 @@ TEST(NetworkVersion, DotsAreDroppedBeforeComparing) {
         const char* text;
         std::optional<long long> number;
     };
-    const Case cases[] = {{"2.3.10", 2310}, {"2.4.0", 240}, {" 2.3.1 ", 231}, {"", std::nullopt},
-                          {"2.x", std::nullopt}, {"-1.0", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    const Case cases[] = {{"2.3.10", 2310},
+                          {"2.4.0", 240},
+                          {" 2.3.1 ", 231},
+                          {"", std::nullopt},
+                          {"2.x", std::nullopt},
+                          {"-1.0", std::nullopt},
+                          {"99999999999999999999", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(Network::VersionNumber(c.text), c.number);
@@ -388,7 +399,9 @@ TEST_F(NetworkTest, ClientConfigurationDecidesTheUpdate) {
         SCOPED_TRACE(c.why);
         bridge.calls.clear();
         UserData::verUpdateFlag = false;
-        UserData::clientConfig = json{{"minVer", c.minVer}, {"maxVer", c.maxVer}, {"updateContent", ""},
+        UserData::clientConfig = json{{"minVer", c.minVer},
+                                      {"maxVer", c.maxVer},
+                                      {"updateContent", ""},
                                       {"updatePackageUrl", "https://chipfall.invalid/get"}};
         Network::CheckClientConfig();
         const auto requests = UpdateRequests();
@@ -533,7 +546,8 @@ TEST_F(NetworkTest, RefusedStartsClearThePendingStart) {
         }
         ASSERT_EQ(hooks.redownloads.size(), c.redownload ? 1u : 0u);
         if (c.redownload) {
-            EXPECT_EQ(hooks.redownloads[0], std::make_tuple(Language::Get("SongHasExpired"), std::string("PackA"), false));
+            EXPECT_EQ(hooks.redownloads[0],
+                      std::make_tuple(Language::Get("SongHasExpired"), std::string("PackA"), false));
             EXPECT_FALSE(Language::Get("SongHasExpired").empty());
         }
     }
@@ -583,32 +597,23 @@ TEST_F(NetworkTest, SettlementSendsItsNumbersAndHandsTheSongOn) {
     EXPECT_EQ(UserData::exp, 1500);
 
     const auto sent = server.Requests("Settlement").at(0);
-    EXPECT_EQ(sent, (ordered_json{{"func", "Settlement"},
-                                  {"userId", 1024},
-                                  {"token", kToken},
-                                  {"md5", "900150983CD24FB0D6963F7D28E17F72"},
-                                  {"dlevel", "5.20"},
-                                  {"fullCredit", 100000},
-                                  {"score", 97000},
-                                  {"feverScore", 1200},
-                                  {"gameTime", 123.5},
-                                  {"maxComboNum", 300},
-                                  {"perfectNum", 280},
-                                  {"goodNum", 15},
-                                  {"missNum", 5},
-                                  {"touchMode", 1},
-                                  {"isCheat", 0},
-                                  {"title", "Title 1"},
-                                  {"dtxLabel", "MASTER"},
-                                  {"accurate", "97"},
-                                  {"stable", "89"},
-                                  {"deviceName", "NUX DM-200"}}));
+    EXPECT_EQ(sent, (ordered_json{{"func", "Settlement"}, {"userId", 1024},
+                                  {"token", kToken},      {"md5", "900150983CD24FB0D6963F7D28E17F72"},
+                                  {"dlevel", "5.20"},     {"fullCredit", 100000},
+                                  {"score", 97000},       {"feverScore", 1200},
+                                  {"gameTime", 123.5},    {"maxComboNum", 300},
+                                  {"perfectNum", 280},    {"goodNum", 15},
+                                  {"missNum", 5},         {"touchMode", 1},
+                                  {"isCheat", 0},         {"title", "Title 1"},
+                                  {"dtxLabel", "MASTER"}, {"accurate", "97"},
+                                  {"stable", "89"},       {"deviceName", "NUX DM-200"}}));
 
     // Refusals: a dead token is shown, other codes are logged, a result without "err" shows nothing.
-    server.SetReplies("Settlement",
-                      {R"({"func":"Settlement","status":"err","result":{"err":"TokenInvalid","message":"t"}})",
-                       R"({"func":"Settlement","status":"err","result":{"err":"Late","message":"too late"}})",
-                       R"({"func":"Settlement","status":"err","result":{"message":"no code"}})"});
+    server.SetReplies(
+        "Settlement",
+        {R"({"func":"Settlement","status":"err","result":{"err":"TokenInvalid","message":"t"}})",
+         R"({"func":"Settlement","status":"err","result":{"err":"Late","message":"too late"}})",
+         R"({"func":"Settlement","status":"err","result":{"message":"no code"}})"});
     report.accurate = 99.99f;
     Network::Settlement(report, 1.0f, true);
     ASSERT_TRUE(PumpUntil([&] { return server.Count("Settlement") == 2; }));
@@ -723,19 +728,30 @@ TEST(PackageTreeCheck, PathsStayUnderTheRootAndZipsAreWebAddresses) {
         const char* path;
         bool safe;
     };
-    const Case paths[] = {{"PackA", true},           {"PackA/Song 1", true}, {"PackA/./Song", true},
-                          {"", false},               {".", false},          {"..", false},
-                          {"PackA/../../etc", false}, {"PackA\\..\\x", false}, {"/etc/passwd", false},
-                          {"\\\\host\\share", false}, {"C:\\win", false},     {"C:win", false}};
+    const Case paths[] = {{"PackA", true},
+                          {"PackA/Song 1", true},
+                          {"PackA/./Song", true},
+                          {"", false},
+                          {".", false},
+                          {"..", false},
+                          {"PackA/../../etc", false},
+                          {"PackA\\..\\x", false},
+                          {"/etc/passwd", false},
+                          {"\\\\host\\share", false},
+                          {"C:\\win", false},
+                          {"C:win", false}};
     for (const auto& c : paths) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(net::IsSafeRelativePath(c.path), c.safe);
     }
     EXPECT_FALSE(net::IsSafeRelativePath(std::string_view("Pack\0A", 6)));
 
-    const Case urls[] = {{"https://cdn.example/a.zip", true}, {"HTTP://cdn.example/a.zip", true},
-                         {"ftp://cdn.example/a.zip", false},  {"file:///etc/passwd", false},
-                         {"https://", false},                 {"https://cdn.example/a b.zip", false},
+    const Case urls[] = {{"https://cdn.example/a.zip", true},
+                         {"HTTP://cdn.example/a.zip", true},
+                         {"ftp://cdn.example/a.zip", false},
+                         {"file:///etc/passwd", false},
+                         {"https://", false},
+                         {"https://cdn.example/a b.zip", false},
                          {"javascript:alert(1)", false}};
     for (const auto& c : urls) {
         SCOPED_TRACE(c.path);
@@ -764,8 +780,9 @@ TEST_F(NetworkTest, PushedPackageTreeIsCheckedWhereItArrives) {
     EXPECT_EQ(kept, (std::vector<int>{1, 5, 6}));
     EXPECT_FALSE(hooks.trees[0]["folderList"][0].contains("folderList")) << "only the root's list is used";
     EXPECT_EQ(hooks.merged[0], hooks.trees[0]);
-    EXPECT_EQ(hooks.songIds, (std::vector<std::pair<std::string, int>>{
-                                 {"PackA/SongA", 11}, {"PackA/SongC", 13}, {"PackE/SongE", 51}, {"PackA/SongA", 99}}))
+    EXPECT_EQ(hooks.songIds,
+              (std::vector<std::pair<std::string, int>>{
+                  {"PackA/SongA", 11}, {"PackA/SongC", 13}, {"PackE/SongE", 51}, {"PackA/SongA", 99}}))
         << "in order, so a later package overwrites";
     EXPECT_TRUE(Logged("dropped the song \"PackA/../../etc\""));
     EXPECT_TRUE(Logged("dropped the package \"../Escape\""));
@@ -778,18 +795,18 @@ TEST_F(NetworkTest, PushedPackageTreeIsCheckedWhereItArrives) {
     ASSERT_TRUE(PumpUntil([&] { return screens().dialogs.size() == 1; }));
     ExpectDialog(0, "NetworkErrorsTitle", Language::Get("NetworkErrorsDesc"));
     EXPECT_EQ(hooks.trees.size(), 1u);
-    EXPECT_EQ(server.Requests("GetSongPackageInfo").at(0),
-              (ordered_json{{"func", "GetSongPackageInfo"},
-                            {"userID", 1024},
-                            {"token", kToken},
-                            {"channel", "Ch_Normal"},
-                            {"language", "cn"}}));
+    EXPECT_EQ(server.Requests("GetSongPackageInfo").at(0), (ordered_json{{"func", "GetSongPackageInfo"},
+                                                                         {"userID", 1024},
+                                                                         {"token", kToken},
+                                                                         {"channel", "Ch_Normal"},
+                                                                         {"language", "cn"}}));
 }
 
 TEST_F(NetworkTest, AccountDataReplyRefreshesTheScreens) {
     LoginAndConfigure();
     const int refreshes = hooks.playerInfoRefreshes;
-    server.SetReplies("GetUserData", {R"({"func":"GetUserData","status":"ok","result":)" + Account(4321) + "}"});
+    server.SetReplies("GetUserData",
+                      {R"({"func":"GetUserData","status":"ok","result":)" + Account(4321) + "}"});
     Network::GetUserData();
     ASSERT_TRUE(PumpUntil([] { return UserData::exp == 4321; }));
     EXPECT_EQ(hooks.playerInfoRefreshes, refreshes + 1);

@@ -1,0 +1,114 @@
+// The live-note player on the General MIDI SoundFont: notes sound through the mixer, note-offs and
+// stops silence them, the output's block size changes nothing, and a missing bank is silence.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "sound/MidiPlayer.h"
+#include "sound/OfflineMix.h"
+#include "support/TestApp.h"
+
+namespace {
+
+constexpr int kRate = mixtest::OfflineMix::kRate;
+constexpr int kPiano = 0;  // MIDI channel 1: the General MIDI piano
+
+class MidiPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::is_regular_file(MidiPlayer::kDefaultBank)) {
+            GTEST_SKIP() << "no SoundFont at " << MidiPlayer::kDefaultBank << " (timgm6mb-soundfont)";
+        }
+    }
+    testsupport::TestApp app;
+    mixtest::OfflineMix mix;
+};
+
+double RmsOf(const std::vector<float>& stereo, double fromSeconds, double toSeconds) {
+    const auto from = static_cast<std::ptrdiff_t>(fromSeconds * kRate) * 2;
+    const auto to = static_cast<std::ptrdiff_t>(toSeconds * kRate) * 2;
+    return mixtest::Rms(std::vector<float>(stereo.begin() + from, stereo.begin() + to));
+}
+
+}  // namespace
+
+TEST_F(MidiPlayerTest, ANoteSoundsUntilItsNoteOffReleasesIt) {
+    // The same note twice, each in a mix of its own: held for 2 s, or released after 0.5 s.
+    const auto run = [](bool noteOff) {
+        mixtest::OfflineMix own;
+        MidiPlayer player(own.System());
+        EXPECT_TRUE(player.HasBank());
+        player.Play();
+        player.NoteOn(kPiano, 60, 100);
+        auto out = own.RenderSeconds(0.5);
+        if (noteOff) player.NoteOff(kPiano, 60);
+        const auto rest = own.RenderSeconds(1.5);
+        out.insert(out.end(), rest.begin(), rest.end());
+        return out;
+    };
+    const auto held = run(false);
+    const auto released = run(true);
+    EXPECT_GT(RmsOf(held, 0.1, 0.5), 0.01);
+    EXPECT_EQ(RmsOf(released, 0.1, 0.5), RmsOf(held, 0.1, 0.5));
+    const double heldLate = RmsOf(held, 1.7, 2.0);
+    EXPECT_GT(heldLate, 0.002) << "a held piano note still sounds after 2 s";
+    EXPECT_LT(RmsOf(released, 1.7, 2.0), heldLate * 0.02) << "the released one has died away";
+}
+
+TEST_F(MidiPlayerTest, NothingSoundsBeforePlayAndAStopCutsEveryNoteAtOnce) {
+    MidiPlayer player(mix.System());
+    player.NoteOn(kPiano, 60, 100);
+    EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.2)), 0.0) << "the output is not started";
+    player.Play();
+    EXPECT_GT(mixtest::Rms(mix.RenderSeconds(0.2)), 0.01);
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.1)), 0.0);
+    player.Play();
+    EXPECT_LT(mixtest::Rms(mix.RenderSeconds(0.2)), 1e-6) << "no note survives a stop, not even its release";
+    player.NoteOn(kPiano, 67, 100);
+    EXPECT_GT(mixtest::Rms(mix.RenderSeconds(0.2)), 0.01);
+}
+
+TEST_F(MidiPlayerTest, EveryRenderedSampleIsUsedOnceWhateverTheOutputBlocks) {
+    MidiPlayer reference(mix.System());
+    MidiPlayer chopped(mix.System());
+    for (MidiPlayer* p : {&reference, &chopped}) {
+        p->NoteOn(kPiano, 64, 110);
+        p->NoteOn(9, 38, 120);  // a snare on the drum channel
+    }
+    constexpr int kSamples = MidiPlayer::bufferSize * MidiPlayer::channel * 6;
+    std::vector<float> expected(kSamples);
+    for (int at = 0; at < kSamples; at += MidiPlayer::bufferSize * MidiPlayer::channel) {
+        reference.OnAudioRead(expected.data() + at, MidiPlayer::bufferSize * MidiPlayer::channel);
+    }
+    std::vector<float> got(kSamples);
+    const int sizes[] = {200, 2048, 6000, 14, 1, 2047};  // smaller, equal, larger, odd
+    int at = 0;
+    for (int i = 0; at < kSamples; ++i) {
+        const int n = std::min(sizes[i % 6], kSamples - at);
+        chopped.OnAudioRead(got.data() + at, n);
+        at += n;
+    }
+    EXPECT_GT(mixtest::Rms(expected), 0.01);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(MidiPlayerTest, WithoutASoundFontItLogsAnErrorAndStaysSilent) {
+    const auto missing = app.Dir() / "none.sf2";
+    const auto notABank = app.Dir() / "bank.sf2";
+    testsupport::WriteFile(notABank, "RIFF....not a SoundFont");
+    for (const auto& bank : {missing, notABank}) {
+        SCOPED_TRACE(bank.filename().string());
+        app.LogCapture().Clear();
+        MidiPlayer player(mix.System(), bank);
+        EXPECT_FALSE(player.HasBank());
+        EXPECT_TRUE(app.LogCapture().Contains(engine::LogType::Error, "MidiPlayer: "));
+        player.Play();
+        player.NoteOn(kPiano, 60, 127);
+        EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.3)), 0.0);
+        player.NoteOff(kPiano, 60);
+        player.Stop();
+    }
+}
