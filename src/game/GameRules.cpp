@@ -1,8 +1,8 @@
 // Mapping of the server's game configuration, and the score and grade arithmetic built on it.
 #include "game/GameRules.h"
 
-#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "charts/ChartMath.h"
@@ -18,8 +18,26 @@ struct Snapshot {
     GameRules::CGameConfig config;
 };
 
-std::atomic<std::shared_ptr<const Snapshot>>& Current() {
-    static std::atomic<std::shared_ptr<const Snapshot>> current{std::make_shared<const Snapshot>()};
+// The snapshot is swapped whole under a lock held only to copy the pointer. (libstdc++ 12's
+// atomic shared_ptr is reported as a race by ThreadSanitizer.)
+class SnapshotSlot {
+public:
+    std::shared_ptr<const Snapshot> load() const {
+        std::lock_guard lock(m_Mutex);
+        return m_Snapshot;
+    }
+    void store(std::shared_ptr<const Snapshot> next) {
+        std::lock_guard lock(m_Mutex);
+        m_Snapshot.swap(next);  // the old one is released after the lock
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::shared_ptr<const Snapshot> m_Snapshot = std::make_shared<const Snapshot>();
+};
+
+SnapshotSlot& Current() {
+    static SnapshotSlot current;
     return current;
 }
 
@@ -146,6 +164,10 @@ std::optional<std::string> GameRules::SetGameRules(const nlohmann::ordered_json&
     Current().store(std::move(next));
     engine::Log::Info("Game configuration received");
     return std::nullopt;
+}
+
+std::optional<std::string> GameRules::SetGameRules(const nlohmann::json& config) {
+    return SetGameRules(nlohmann::ordered_json(config));
 }
 
 bool GameRules::IsConfigReceived() { return Current().load()->received; }

@@ -66,6 +66,7 @@ public:
     // "Score" or "Settlement" refuses the whole object: the error is logged and returned, and the
     // rules received before stay. The caller must not report the login as done then.
     static std::optional<std::string> SetGameRules(const nlohmann::ordered_json& config);
+    static std::optional<std::string> SetGameRules(const nlohmann::json& config);
 
     // False until a configuration has been taken; a play run must not start before.
     static bool IsConfigReceived();

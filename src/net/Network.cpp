@@ -106,7 +106,7 @@ double FloatAsDecimal(float value) {
 // A percentage as a whole number, halves away from zero ("97.5" -> "98").
 std::string WholeNumberText(float value) {
     if (!std::isfinite(value)) return "0";
-    return std::to_string(static_cast<long long>(value));
+    return std::to_string(std::llround(static_cast<double>(value)));
 }
 
 std::string DumpText(const nlohmann::json& value) {
@@ -307,6 +307,7 @@ void Network::RespLogin(const std::string& text) {
     }
     if (flagReconnect) {
         flagReconnect = false;
+        return;
     }
     if (UserData::isVerifyCode) Hooks().VerifyCodeUIShow();
     if (m_Instance) m_Instance->StartCoroutine(Common::CheckServerNotify());
@@ -369,7 +370,7 @@ void Network::CheckUpdate() {
     message["version"] = VersionText();
     message["appID"] = appID;
     // Only a request that went out can be waited for; a dropped one must not end the program later.
-    Send(message); m_ForceExit = true;
+    if (Send(message)) m_ForceExit = true;
 }
 
 void Network::RespCheckUpdate(const std::string& text) {

@@ -49,7 +49,7 @@ bool IsSafeRelativePath(std::string_view path) {
         const size_t end = path.find_first_of("/\\", start);
         const auto part =
             path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        
+        if (part == "..") return false;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

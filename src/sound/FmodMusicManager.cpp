@@ -2,6 +2,7 @@
 // and shut-down.
 #include "sound/FmodMusicManager.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -93,6 +94,7 @@ void FmodMusicManager::Awake() {
         fadeOutState.reserve(128);  // a hit appends without allocating
         m_MusicSlots.reserve(8);
     }
+    m_Preview = std::make_unique<PreviewPlayer>(*fmodSystem, previewGroup, runtime().Loop());
     LoadDefaultSound(LocalConfig::toneQuality);
 }
 
@@ -113,6 +115,12 @@ void FmodMusicManager::Dispose() {
 }
 
 void FmodMusicManager::Shutdown() {
+    {
+        std::lock_guard lock(m_Lock);
+        if (m_Disposed) return;
+    }
+    // The loader thread ends before the system it plays through goes.
+    if (m_Preview) m_Preview->Dispose();
     std::vector<engine::ChannelGroupPtr> groups;
     SoundTable defaults;
     std::map<int, engine::SoundPtr> song;
@@ -223,7 +231,7 @@ void FmodMusicManager::LoadDefaultSound(const std::string& baseDir, const std::s
         if (!path) continue;
         std::error_code ec;
         if (!fs::exists(*path, ec)) {
-            engine::Log::Warning(engine::FormatText("Default sound not found: {0}", path->string()));
+            engine::Log::Error(engine::FormatText("Default sound not found: {0}", path->string()));
             continue;
         }
         if (auto sound = LoadSample(*path, engine::SoundMode::Sample)) loaded.emplace(key, std::move(sound));
@@ -251,6 +259,14 @@ engine::SoundPtr FmodMusicManager::LoadSample(const fs::path& path, unsigned mod
 
 engine::SoundPtr FmodMusicManager::CreateSound(const std::string& soundPath, unsigned mode) {
     return LoadSample(soundPath, mode);
+}
+
+void FmodMusicManager::PlayPreviewSound(const std::string& realPath) {
+    if (m_Preview && !Disposed()) m_Preview->PlayPreviewSound(realPath);
+}
+
+void FmodMusicManager::StopPreviewSound() {
+    if (m_Preview) m_Preview->StopPreviewSound();
 }
 
 void FmodMusicManager::InitMusic() {

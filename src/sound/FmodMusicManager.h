@@ -19,6 +19,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "sound/IMusicClock.h"
 #include "sound/ISongSounds.h"
+#include "sound/PreviewPlayer.h"
 
 namespace Kessaro {
 class CChip;
@@ -60,14 +61,16 @@ public:
     void Update() override;
     void OnDestroy() override;
 
-    // At quit: stops and releases the groups, the default and song sounds, then the system.
+    // At quit: stops the preview, stops and releases the groups, releases the default and song
+    // sounds, then the system. Once; nothing sounds afterwards.
     static void Dispose();
 
-    // --- Set-up, default sounds, tone quality
+    // --- Default sounds and tone quality (main thread)
 
     // Switches the drum tone ("22kHz", "11kHz"); nothing when that tone was loaded last this way.
     void LoadDefaultSound(const std::string& toneQuality);
-    // Copies the missing working copies of one tone folder from the package, then loads them.
+    // Copies the missing working copies of one tone folder from the package, then loads them; a
+    // failed copy ends it with the sounds loaded before. Run it with StartCoroutine.
     engine::Task LoadDefaultSoundAndroid(std::string tonekey);
     // Loads every default sound from baseDir (interface sounds at its top, drums in tonekey).
     void LoadDefaultSound(const std::string& baseDir, const std::string& tonekey);
@@ -118,6 +121,12 @@ public:
     void PlayNoteOff(int note);
     void SetEffcetVolume(float t);
 
+    // --- Song previews (main thread), played by the preview player in the preview group
+
+    void PlayPreviewSound(const std::string& realPath);
+    void StopPreviewSound();
+    PreviewPlayer* Preview() { return m_Preview.get(); }
+
     // --- Read-outs (tests, screens)
 
     engine::AudioSystem& System() { return *fmodSystem; }
@@ -164,6 +173,7 @@ private:
     int maxchannels = 32;
     std::unique_ptr<engine::AudioSystem> fmodSystem;  // made once; never reset
     engine::DspPtr dsp;                               // the pitch shift; made once
+    std::unique_ptr<PreviewPlayer> m_Preview;         // made once, with the groups
 
     // Everything below is guarded by m_Lock. Calls hold it only across short mixer calls:
     // decoding and file I/O happen outside it.

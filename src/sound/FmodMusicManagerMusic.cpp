@@ -49,14 +49,14 @@ void FmodMusicManager::LoadSound(const ISongSounds& songFile, const std::string&
     for (const auto& wav : songFile.ListWAV()) {
         const auto path = engine::ResolveUnder(songFolder, AppConst::ReplaceSeparatorChar(wav.strFileName));
         if (!path) {
-            engine::Log::Warning(
+            engine::Log::Error(
                 engine::FormatText("Song sound outside the song's folder: {0}", wav.strFileName));
             continue;
         }
         if (!IsSoundExtension(*path)) continue;
         std::error_code ec;
         if (!fs::exists(*path, ec)) {
-            engine::Log::Warning(engine::FormatText("Song sound not found: {0}", path->string()));
+            engine::Log::Error(engine::FormatText("Song sound not found: {0}", path->string()));
             continue;
         }
         if (wav.bIsBGMSound) {

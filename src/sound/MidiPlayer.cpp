@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kMidiChannels = 16;
-constexpr int kResetAllControllers = 121;
 // FluidSynth's own gain (0.2) leaves a single note far below full scale.
 constexpr double kGain = 0.6;
 
@@ -113,6 +111,8 @@ bool MidiPlayer::LoadBank(const std::filesystem::path& bank) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(bank, ec)) {
         engine::Log::Error("MidiPlayer: no SoundFont at " + bank.string());
+    } else if (!fluid_is_soundfont(bank.c_str())) {
+        engine::Log::Error("MidiPlayer: not a SoundFont: " + bank.string());
     } else {
         // Made and loaded outside the lock: loading takes tens of milliseconds.
         settings = new_fluid_settings();
@@ -167,10 +167,13 @@ void MidiPlayer::Stop() {
     // What was rendered before the stop would sound at the next start.
     synthesizer->bufferHead = synthesizer->currentBuffer.size();
     if (!synthesizer->synth) return;
+    // Programs, controllers and the effects' tails back to their start, then every voice off without
+    // release (in the other order the reset lets the voices ring on). The block rendered here takes
+    // the voices' last few samples, so the next start is silent.
+    fluid_synth_system_reset(synthesizer->synth);
     fluid_synth_all_sounds_off(synthesizer->synth, -1);
-    fluid_synth_program_reset(synthesizer->synth);
-    for (int ch = 0; ch < kMidiChannels; ++ch)
-        fluid_synth_cc(synthesizer->synth, ch, kResetAllControllers, 0);
+    synthesizer->RenderBlock();
+    synthesizer->bufferHead = synthesizer->currentBuffer.size();
 }
 
 bool MidiPlayer::IsPlaying() const {

@@ -71,6 +71,13 @@ TEST_F(GameRulesTest, TheServersSampleFileIsTheTestsSample) {
     EXPECT_EQ(Json::parse(in), gametest::SampleGameConfig());
 }
 
+TEST_F(GameRulesTest, TakesTheObjectAsTheServerClientParsesIt) {
+    ASSERT_EQ(GameRules::SetGameRules(nlohmann::json(gametest::ConfigWithPoints(3, 7))), std::nullopt);
+    EXPECT_EQ(GameRules::gameConfig()->Score.Perfect, 7);
+    EXPECT_EQ(GameRules::gameConfig()->globalPara.TwistList.size(), 3u);
+    EXPECT_TRUE(GameRules::SetGameRules(nlohmann::json::array()).has_value());
+}
+
 TEST_F(GameRulesTest, BeforeAConfigurationEverythingIsZero) {
     const auto c = GameRules::gameConfig();
     ASSERT_NE(c, nullptr);

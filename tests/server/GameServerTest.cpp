@@ -52,7 +52,8 @@ private:
 
 json Settlement(const json& account, const std::string& md5, const std::string& title, int score,
                 int fullCredit, int isCheat = 0) {
-    json r = {{"func", "Settlement"}, {"userId", account["uid"]}, {"token", account["token"]}};
+    json r = {
+        {"func", "Settlement"}, {"userId", account.value("uid", 0)}, {"token", account.value("token", "")}};
     r.update({{"md5", md5},
               {"dlevel", "4.5"},
               {"fullCredit", fullCredit},
@@ -91,7 +92,7 @@ TEST_F(ServerFixture, LoginAnswersWithTheAccountAndPushesThePackageTree) {
     auto client = NewClient();
     const json login = {{"func", "Login"},    {"version", "010"}, {"platform", "ANDROID"},
                         {"UUID", "device-a"}, {"mobile", ""},     {"channel", "Ch_Normal"}};
-    const auto reply = client->Ask(login);
+    auto reply = client->Ask(login);
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["func"], "Login");
     EXPECT_EQ((*reply)["status"], "ok");
@@ -99,7 +100,7 @@ TEST_F(ServerFixture, LoginAnswersWithTheAccountAndPushesThePackageTree) {
     EXPECT_EQ((*reply)["isVerifyCode"], false);
     EXPECT_EQ((*reply)["maxVer"], "010");
     EXPECT_TRUE((*reply)["promptList"].is_array());
-    const json& account = (*reply)["result"];
+    json& account = (*reply)["result"];
     for (const char* key : {"uid", "exp", "level", "upgradExp"})
         EXPECT_TRUE(account[key].is_number_integer()) << key;
     for (const char* key : {"token", "mobile", "nickname", "record"})
@@ -107,7 +108,7 @@ TEST_F(ServerFixture, LoginAnswersWithTheAccountAndPushesThePackageTree) {
     EXPECT_EQ(account["token"].get<std::string>().size(), 32u);
     EXPECT_EQ(Record(account), json::parse(R"({"SS":0,"S":0,"A":0,"B":0,"C":0,"accurate":0,"stable":0})"));
 
-    const auto push = client->Read();
+    auto push = client->Read();
     ASSERT_TRUE(push);
     EXPECT_EQ((*push)["func"], "SongPackageInfoRsp");
     EXPECT_EQ((*push)["status"], "ok");
@@ -115,14 +116,14 @@ TEST_F(ServerFixture, LoginAnswersWithTheAccountAndPushesThePackageTree) {
 
     // The same device gets its account back with a new token; another device gets its own.
     auto again = NewClient();
-    const json second = Login(*again, "device-a");
+    json second = Login(*again, "device-a");
     EXPECT_EQ(second["uid"], account["uid"]);
     EXPECT_NE(second["token"], account["token"]);
     auto other = NewClient();
     EXPECT_NE(Login(*other, "device-b")["uid"], account["uid"]);
 
     auto anonymous = NewClient();
-    const auto refused = anonymous->Ask({{"func", "Login"}, {"version", "010"}});
+    auto refused = anonymous->Ask({{"func", "Login"}, {"version", "010"}});
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)["status"], "err");
     EXPECT_TRUE((*refused)["result"]["message"].is_string());
@@ -131,13 +132,13 @@ TEST_F(ServerFixture, LoginAnswersWithTheAccountAndPushesThePackageTree) {
 TEST_F(ServerFixture, GameConfigurationNeedsAValidTokenAndHoldsTheRules) {
     StartServer();
     auto client = NewClient();
-    const json account = Login(*client, "device-a");
+    json account = Login(*client, "device-a");
 
-    const auto reply = client->Ask(Request("GetGameConfig", account));
+    auto reply = client->Ask(Request("GetGameConfig", account));
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
-    const json& rules = (*reply)["result"];
-    const json& judge = rules["Judge"];
+    json& rules = (*reply)["result"];
+    json& judge = rules["Judge"];
     EXPECT_LE(judge["Perfect"].get<int>(), judge["Good"].get<int>());
     EXPECT_LE(judge["Good"].get<int>(), judge["Miss"].get<int>());
     EXPECT_LT(judge["Miss"].get<int>(), 500);
@@ -152,7 +153,7 @@ TEST_F(ServerFixture, GameConfigurationNeedsAValidTokenAndHoldsTheRules) {
 
     json forged = Request("GetGameConfig", account);
     forged["token"] = std::string(32, '0');
-    const auto refused = client->Ask(forged);
+    auto refused = client->Ask(forged);
     ASSERT_TRUE(refused);
     EXPECT_EQ((*refused)["status"], "err");
     EXPECT_EQ((*refused)["result"]["err"], "TokenInvalid");
@@ -189,9 +190,9 @@ TEST_F(ServerFixture, StartGameAnswersOkExpiredOrTokenInvalid) {
         s.expiredTitles = {"Old Song"};
     });
     auto client = NewClient();
-    const json account = Login(*client, "device-a");
+    json account = Login(*client, "device-a");
     auto otherClient = NewClient();
-    const json other = Login(*otherClient, "device-b");
+    json other = Login(*otherClient, "device-b");
 
     struct Case {
         std::function<void(json&)> change;
@@ -223,7 +224,7 @@ TEST_F(ServerFixture, StartGameAnswersOkExpiredOrTokenInvalid) {
                     {"songFolder", "rock/thunder"},
                     {"artist", "Band"}});
         if (c.change) c.change(req);
-        const auto reply = client->Ask(req);
+        auto reply = client->Ask(req);
         ASSERT_TRUE(reply);
         EXPECT_EQ((*reply)["func"], "StartGame");
         EXPECT_EQ((*reply)["status"], c.status);
@@ -236,7 +237,7 @@ TEST_F(ServerFixture, StartGameAnswersOkExpiredOrTokenInvalid) {
 TEST_F(ServerFixture, SettlementUpdatesTheAccountAndTheRankRows) {
     StartServer();
     auto client = NewClient();
-    const json account = Login(*client, "device-a");
+    json account = Login(*client, "device-a");
     const int64_t uid = account["uid"];
 
     json start = Request("StartGame", account);
@@ -287,7 +288,7 @@ TEST_F(ServerFixture, SettlementUpdatesTheAccountAndTheRankRows) {
     json negative = Settlement(account, kMd5Rain, "Rain", -5, 1000);
     for (const auto& [req, err] : {std::pair{noScore, "InvalidArgument"}, std::pair{badToken, "TokenInvalid"},
                                    std::pair{negative, "InvalidArgument"}}) {
-        const auto refused = client->Ask(req);
+        auto refused = client->Ask(req);
         ASSERT_TRUE(refused);
         EXPECT_EQ((*refused)["status"], "err");
         EXPECT_EQ((*refused)["result"]["err"], err);
@@ -338,13 +339,13 @@ TEST_F(ServerFixture, SettlementUpdatesTheAccountAndTheRankRows) {
 TEST_F(ServerFixture, HeartbeatsKeepAQuietConnectionAndGetNoReply) {
     StartServer([](ServerSettings& s) { s.idleTimeoutSeconds = 0.6; });
     auto client = NewClient();
-    const json account = Login(*client, "device-a");
+    json account = Login(*client, "device-a");
     const auto until = std::chrono::steady_clock::now() + 1500ms;
     while (std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(client->Send({{"func", "Heartbeat"}}));
         EXPECT_FALSE(client->Read(200ms)) << "a heartbeat takes no answer";
     }
-    const auto reply = client->Ask(Request("GetUserData", account));
+    auto reply = client->Ask(Request("GetUserData", account));
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
     // Without them the connection goes.
@@ -354,9 +355,9 @@ TEST_F(ServerFixture, HeartbeatsKeepAQuietConnectionAndGetNoReply) {
 TEST_F(ServerFixture, LogoutEndsTheToken) {
     StartServer();
     auto client = NewClient();
-    const json account = Login(*client, "device-a");
+    json account = Login(*client, "device-a");
     ASSERT_TRUE(client->Send(Request("Logout", account)));
-    const auto reply = client->Ask(Request("GetUserData", account));
+    auto reply = client->Ask(Request("GetUserData", account));
     ASSERT_TRUE(reply) << "no reply to Logout, then the refusal";
     EXPECT_EQ((*reply)["func"], "GetUserData");
     EXPECT_EQ((*reply)["result"]["err"], "TokenInvalid");
@@ -365,8 +366,8 @@ TEST_F(ServerFixture, LogoutEndsTheToken) {
 TEST_F(ServerFixture, UnknownMessagesGetAnErrorUnlessTheirNameIsReserved) {
     StartServer();
     auto client = NewClient();
-    const json account = Login(*client, "device-a");
-    const auto reply = client->Ask(Request("SetNickname", account));
+    json account = Login(*client, "device-a");
+    auto reply = client->Ask(Request("SetNickname", account));
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["func"], "SetNickname");
     EXPECT_EQ((*reply)["status"], "err");
@@ -375,7 +376,7 @@ TEST_F(ServerFixture, UnknownMessagesGetAnErrorUnlessTheirNameIsReserved) {
         ASSERT_TRUE(client->Send({{"func", name}}));
         EXPECT_FALSE(client->Read(100ms)) << name;
     }
-    const auto still = client->Ask(Request("GetUserData", account));
+    auto still = client->Ask(Request("GetUserData", account));
     ASSERT_TRUE(still);
     EXPECT_EQ((*still)["status"], "ok");
 }
@@ -383,11 +384,11 @@ TEST_F(ServerFixture, UnknownMessagesGetAnErrorUnlessTheirNameIsReserved) {
 TEST_F(ServerFixture, ErrorReportsAreStored) {
     StartServer();
     auto client = NewClient();
-    const auto reply = client->Ask({{"func", "FeedbackError"},
-                                    {"clientErr", "NullReference in Home"},
-                                    {"clientTrace", "at Home.Update"},
-                                    {"platform", "ANDROID"},
-                                    {"ver", "010"}});
+    auto reply = client->Ask({{"func", "FeedbackError"},
+                              {"clientErr", "NullReference in Home"},
+                              {"clientTrace", "at Home.Update"},
+                              {"platform", "ANDROID"},
+                              {"ver", "010"}});
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
     Database db(DatabasePath());
@@ -409,11 +410,11 @@ TEST_F(ServerFixture, AReplyTooLongForAFrameIsNotSent) {
     ASSERT_GT(tree.dump().size(), ServerFrame::maxInboundPayload * 2);
     StartServer([&](ServerSettings& s) { s.songPackages = tree; });
     auto client = NewClient();
-    const auto reply = client->Ask({{"func", "Login"}, {"UUID", "device-a"}, {"version", "010"}});
+    auto reply = client->Ask({{"func", "Login"}, {"UUID", "device-a"}, {"version", "010"}});
     ASSERT_TRUE(reply);
     ASSERT_EQ((*reply)["status"], "ok");
     // The push is dropped; the connection goes on.
-    const auto next = client->Ask(Request("GetGameConfig", (*reply)["result"]));
+    auto next = client->Ask(Request("GetGameConfig", (*reply)["result"]));
     ASSERT_TRUE(next);
     EXPECT_EQ((*next)["func"], "GetGameConfig");
 }
@@ -456,8 +457,8 @@ TEST_F(ServerFixture, BadClientsAreDroppedWhileOthersAreServed) {
 
     // Served while the bad ones are still connected or being dropped.
     auto good = NewClient();
-    const json account = Login(*good, "device-a");
-    const auto config = good->Ask(Request("GetGameConfig", account));
+    json account = Login(*good, "device-a");
+    auto config = good->Ask(Request("GetGameConfig", account));
     ASSERT_TRUE(config);
     EXPECT_EQ((*config)["status"], "ok");
 
@@ -468,7 +469,7 @@ TEST_F(ServerFixture, BadClientsAreDroppedWhileOthersAreServed) {
     good.reset();
     EXPECT_TRUE(WaitFor([&] { return m_Server->ClientCount() == 0; }));
     auto after = NewClient();
-    const json again = Login(*after, "device-a");
+    json again = Login(*after, "device-a");
     EXPECT_EQ(again["uid"], account["uid"]);
 }
 

@@ -119,7 +119,10 @@ TEST_F(PreviewTest, FilesThatAreNoSoundPlayNothingAndAreLogged) {
     testsupport::WriteFile(path, "not a sound at all");
     player->PlayPreviewSound(path.string());
     PastTheDelay();
-    ASSERT_TRUE(mixtest::WaitFor([&] { return app.LogCapture().Contains("Preview file cannot be opened"); }));
+    ASSERT_TRUE(mixtest::WaitFor([&] {
+        return app.LogCapture().Contains(engine::LogType::Warning,
+                                         "Preview file cannot be opened (ERR_FORMAT): " + path.string());
+    }));
     EXPECT_EQ(group->GetNumChannels(), 0);
 }
 
