@@ -17,7 +17,10 @@
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
 #include "core/AppServices.h"
+#include "net/Network.h"
+#include "net/NetworkOnlineServices.h"
 #include "ui/ProgramHooks.h"
+#include "ui/ProgramNetworkHooks.h"
 #include "ui/Scenes.h"
 
 namespace {
@@ -44,6 +47,7 @@ struct Options {
     std::optional<std::filesystem::path> storage;
     std::optional<double> quitAfter;
     std::optional<int> feedPort;
+    std::optional<int> serverPort;
 };
 
 void Usage() {
@@ -52,7 +56,8 @@ void Usage() {
                  "  --data DIR          keep the data folder and the storage root (songs, skins) in DIR\n"
                  "  --storage DIR       the storage root only (default: under the XDG data home)\n"
                  "  --quit-after S      ask for an orderly quit after S seconds\n"
-                 "  --feed-port N       port of the local event feed on 127.0.0.1 (default 10022)\n";
+                 "  --feed-port N       port of the local event feed on 127.0.0.1 (default 10022)\n"
+                 "  --server-port N     port of the game server (default from the build settings)\n";
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -76,13 +81,13 @@ std::optional<Options> Parse(int argc, char** argv) {
             const double s = std::strtod(v->c_str(), &end);
             if (end == v->c_str() || *end != '\0' || !(s >= 0)) return std::nullopt;
             o.quitAfter = s;
-        } else if (a == "--feed-port") {
+        } else if (a == "--feed-port" || a == "--server-port") {
             auto v = value();
             if (!v) return std::nullopt;
             char* end = nullptr;
             const long port = std::strtol(v->c_str(), &end, 10);
             if (end == v->c_str() || *end != '\0' || port < 0 || port > 65535) return std::nullopt;
-            o.feedPort = static_cast<int>(port);
+            (a == "--feed-port" ? o.feedPort : o.serverPort) = static_cast<int>(port);
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -135,7 +140,7 @@ int main(int argc, char** argv) {
     ro.dataFolder = DataFolder(argv[0]);
     ro.logFile = ro.persistentDataPath / "Player.log";
     ro.systemLanguage = SystemLanguage();
-    ro.headless = true;
+    ro.headless = opt.headless;
     std::error_code ec;
     std::filesystem::create_directories(ro.persistentDataPath, ec);
     if (ec) {
@@ -144,7 +149,7 @@ int main(int argc, char** argv) {
     }
     ro.preferences = std::make_unique<engine::JsonFilePreferenceStore>(ro.persistentDataPath / "prefs.json");
     if (!opt.headless) {
-        std::cerr << "chipfall: there is no window yet; running headless\n";
+        std::cerr << "chipfall: there is no window yet; running without one (sound plays)\n";
     }
 
     std::signal(SIGINT, OnSignal);
@@ -154,11 +159,16 @@ int main(int argc, char** argv) {
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
     ui::ProgramHooks hooks;
     AppServices::Install(&hooks);
+    NetworkOnlineServices online;
+    AppServices::Install(&online);
+    ui::ProgramNetworkHooks networkHooks;
+    Network::InstallHooks(&networkHooks);
     int rc = 0;
     try {
         engine::Runtime runtime(std::move(ro));
         AppTime::Reset();
         const int choice = AppConst::LoadBuildSettings();
+        if (opt.serverPort) AppConst::GameSrvPort = *opt.serverPort;
         ui::RegisterScenes(runtime, {static_cast<ServerAndress>(choice)});
         runtime.LoadScene("Start");
         AppManager::Initialize();
@@ -171,6 +181,7 @@ int main(int argc, char** argv) {
         std::cerr << "chipfall: " << e.what() << "\n";
         rc = 1;
     }
+    Network::InstallHooks(nullptr);
     AppServices::ResetAll();
     return rc;
 }

@@ -8,7 +8,7 @@
 class PowerGauge {
 public:
     static constexpr float kFull = 100.0f;
-    static constexpr float kFeverTime = 120.0f;   // fever time at its start, in gauge units
+    static constexpr float kFeverTime = 120.0f;    // fever time at its start, in gauge units
     static constexpr float kRunDownSpeed = 40.0f;  // drain once the fever time is used up
     static constexpr float kStoppedSpeed = 120.0f;
     static constexpr float kGoodGain = 0.5f;

@@ -20,8 +20,8 @@ public:
     virtual void PlayerInfoUIRefreshInfo() {}
     virtual void VerifyCodeUIShow() {}
 
-    // The game configuration of the login reply, handed over whole.
-    virtual void GameRulesSetGameRules(const nlohmann::json& /*config*/) {}
+    // The game configuration of the login reply, handed over whole; false when it was refused.
+    virtual bool GameRulesSetGameRules(const nlohmann::json& /*config*/) { return true; }
 
     // Versus client: the host and port the server names, and a room for a versus or photobomb start.
     virtual void VSSetServer(const std::string& /*host*/, int /*port*/) {}

@@ -337,7 +337,8 @@ void Network::ResGetGameConfig(const std::string& text) {
     }
     const nlohmann::json* result = net::Member(*reply, "result");
     if (!result) return net::LogUnreadable("GetGameConfig", "result");
-    Hooks().GameRulesSetGameRules(*result);
+    // A refused configuration leaves the login unfinished: no song may start without the rules.
+    if (!Hooks().GameRulesSetGameRules(*result)) return;
     if (Hooks().SplashVsServer() == static_cast<int>(ServerAndress::生产服)) {
         const auto host = net::TextOf(Nested(*reply, "vsServer", "address"));
         if (!host) return net::LogUnreadable("GetGameConfig", "vsServer.address");

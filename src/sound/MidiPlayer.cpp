@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -33,6 +34,15 @@ void RouteFluidLog() {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN}) fluid_set_log_function(level, toLog, nullptr);
         for (int level : {FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
     });
+}
+
+// A SoundFont 2 (or 3) file is a RIFF file of form "sfbk". Checked here rather than by FluidSynth,
+// which hands other files to its DLS reader (noisy, and it leaks).
+bool IsSoundFont(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    if (!in.read(head, sizeof(head))) return false;
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
 }  // namespace
@@ -111,7 +121,7 @@ bool MidiPlayer::LoadBank(const std::filesystem::path& bank) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(bank, ec)) {
         engine::Log::Error("MidiPlayer: no SoundFont at " + bank.string());
-    } else if (!fluid_is_soundfont(bank.c_str())) {
+    } else if (!IsSoundFont(bank)) {
         engine::Log::Error("MidiPlayer: not a SoundFont: " + bank.string());
     } else {
         // Made and loaded outside the lock: loading takes tens of milliseconds.

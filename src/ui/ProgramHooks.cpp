@@ -2,8 +2,11 @@
 #include "ui/ProgramHooks.h"
 
 #include "core/AppManager.h"
+#include "engine/Runtime.h"
 #include "input/InputManager.h"
 #include "input/Input_Desktop_Midi.h"
+#include "net/Network.h"
+#include "engine/audio/IAudioOutput.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
 
@@ -11,7 +14,12 @@ namespace ui {
 
 void ProgramHooks::CreateSoundFront() {
     // On the start screen's object, which lives across scene loads.
-    if (auto* splash = Splash::Instance()) splash->gameObject().AddComponent<FmodMusicManager>();
+    auto* splash = Splash::Instance();
+    if (!splash) return;
+    FmodMusicManager::Options options;
+    // Headless: the mix still runs in real time, but no audio device is opened.
+    if (splash->runtime().Headless()) options.device = engine::MakeSilentAudioOutput();
+    splash->gameObject().AddComponent<FmodMusicManager>(std::move(options));
 }
 
 void ProgramHooks::DisposeSoundFront() { FmodMusicManager::Dispose(); }
@@ -19,6 +27,9 @@ void ProgramHooks::DisposeSoundFront() { FmodMusicManager::Dispose(); }
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
     if (!root) return;
+    // In the root's order: downloads and the texture cache come with their areas, then the
+    // game-server client, then input.
+    root->gameObject().AddComponent<Network>();
     auto& input = root->gameObject().AddComponent<InputManager>();
     // On a desktop a USB drum kit arrives through the system's MIDI ports.
     input.AddDevice<Input_Desktop_Midi>();

@@ -43,7 +43,9 @@ TEST(HitJudgement, JudgesAtEachWindowBoundaryOnBothSides) {
         for (double sign : {1.0, -1.0}) {
             SCOPED_TRACE(std::string(c.why) + (sign > 0 ? " (late)" : " (early)"));
             EXPECT_EQ(game::IsWithinHitWindow(sign * c.error, w), c.matches);
-            if (c.matches) EXPECT_EQ(game::JudgeHit(sign * c.error, w), c.judgement);
+            if (c.matches) {
+                EXPECT_EQ(game::JudgeHit(sign * c.error, w), c.judgement);
+            }
         }
     }
 }
@@ -80,10 +82,8 @@ TEST(HitJudgement, PadTakesChipByLaneOrByStrictHiHatRule) {
         const char* loose;
     };
     const Case cases[] = {
-        {EChannel::HiHatClose, "x....", "xxx.."},
-        {EChannel::HiHatOpen, ".x...", "xxx.."},
-        {EChannel::LeftPedal, "..x..", "xxx.."},
-        {EChannel::Cymbal, "...xx", "...xx"},
+        {EChannel::HiHatClose, "x....", "xxx.."}, {EChannel::HiHatOpen, ".x...", "xxx.."},
+        {EChannel::LeftPedal, "..x..", "xxx.."},  {EChannel::Cymbal, "...xx", "...xx"},
         {EChannel::RideCymbal, "...xx", "...xx"},
     };
     for (const auto& c : cases) {

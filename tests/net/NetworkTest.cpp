@@ -42,7 +42,11 @@ public:
     void TopNavRefreshInfo() override { ++topNavRefreshes; }
     void PlayerInfoUIRefreshInfo() override { ++playerInfoRefreshes; }
     void VerifyCodeUIShow() override { ++verifyShows; }
-    void GameRulesSetGameRules(const json& config) override { gameRules.push_back(config); }
+    bool GameRulesSetGameRules(const json& config) override {
+        gameRules.push_back(config);
+        return acceptRules;
+    }
+    bool acceptRules = true;
     void VSSetServer(const std::string& host, int port) override { vsServers.emplace_back(host, port); }
     void VSCreateRoom(const StartGameRequest& config) override { rooms.push_back(config); }
     void HomeSetCurrentSelectGenre(const std::string& genre) override { genres.push_back(genre); }
@@ -360,6 +364,16 @@ TEST_F(NetworkTest, RefusedGameConfigurationStopsTheSequence) {
     EXPECT_FALSE(app.Runtime().Loop().QuitRequested());
     screens().dialogs[0].confirm();
     EXPECT_TRUE(app.Runtime().Loop().QuitRequested()) << "its OK quits";
+}
+
+TEST_F(NetworkTest, RulesTheGameRefusesLeaveTheLoginUnfinished) {
+    hooks.acceptRules = false;
+    CreateNetwork();
+    Network::Connect();
+    ASSERT_TRUE(PumpUntil([&] { return !hooks.gameRules.empty(); }));
+    Settle();
+    EXPECT_FALSE(Network::m_LoginWorkflowIsDone) << "no song may start without rules";
+    EXPECT_EQ(server.Count("CheckUpdate"), 0);
 }
 
 TEST(NetworkVersion, DotsAreDroppedBeforeComparing) {

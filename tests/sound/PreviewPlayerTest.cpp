@@ -16,7 +16,7 @@ using engine::AudioSystem;
 
 namespace {
 
-class PreviewTest : public ::testing::Test {
+class SoundPreview : public ::testing::Test {
 protected:
     // Opens through the system, after recording the path.
     PreviewPlayer::Opener RecordingOpener() {
@@ -55,7 +55,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PreviewTest, StartsAfterTheDelayLoopsInThePreviewGroupAndStops) {
+TEST_F(SoundPreview, StartsAfterTheDelayLoopsInThePreviewGroupAndStops) {
     MakePlayer(RecordingOpener());
     const auto song = Song("preview.wav", 0.3);
     player->PlayPreviewSound(song);
@@ -80,7 +80,7 @@ TEST_F(PreviewTest, StartsAfterTheDelayLoopsInThePreviewGroupAndStops) {
     EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.1)), 0.0);
 }
 
-TEST_F(PreviewTest, QuickSelectionsOpenOnlyTheLastSong) {
+TEST_F(SoundPreview, QuickSelectionsOpenOnlyTheLastSong) {
     MakePlayer(RecordingOpener());
     const auto a = Song("a.wav");
     const auto b = Song("b.wav");
@@ -97,7 +97,7 @@ TEST_F(PreviewTest, QuickSelectionsOpenOnlyTheLastSong) {
     EXPECT_EQ(Opened(), std::vector<std::string>{"c.wav"});
 }
 
-TEST_F(PreviewTest, AMissingPreviewStopsThePreviousOnePlaysNothingAndIsLogged) {
+TEST_F(SoundPreview, AMissingPreviewStopsThePreviousOnePlaysNothingAndIsLogged) {
     MakePlayer();
     player->PlayPreviewSound(Song("a.wav"));
     PastTheDelay();
@@ -113,7 +113,7 @@ TEST_F(PreviewTest, AMissingPreviewStopsThePreviousOnePlaysNothingAndIsLogged) {
     EXPECT_EQ(player->CurPreSound(), nullptr);
 }
 
-TEST_F(PreviewTest, FilesThatAreNoSoundPlayNothingAndAreLogged) {
+TEST_F(SoundPreview, FilesThatAreNoSoundPlayNothingAndAreLogged) {
     MakePlayer();
     const auto path = app.Dir() / "pre.ogg";
     testsupport::WriteFile(path, "not a sound at all");
@@ -126,7 +126,7 @@ TEST_F(PreviewTest, FilesThatAreNoSoundPlayNothingAndAreLogged) {
     EXPECT_EQ(group->GetNumChannels(), 0);
 }
 
-TEST_F(PreviewTest, ALoaderOvertakenWhileOpeningNeverPlaysAndReleasesItsSound) {
+TEST_F(SoundPreview, ALoaderOvertakenWhileOpeningNeverPlaysAndReleasesItsSound) {
     struct Case {
         const char* what;
         std::function<void(PreviewPlayer&, const std::string& missing)> overtake;
@@ -178,7 +178,7 @@ TEST_F(PreviewTest, ALoaderOvertakenWhileOpeningNeverPlaysAndReleasesItsSound) {
     }
 }
 
-TEST_F(PreviewTest, PathsWithoutAFileNameChangeNothing) {
+TEST_F(SoundPreview, PathsWithoutAFileNameChangeNothing) {
     MakePlayer();
     const auto song = Song("a.wav");
     player->PlayPreviewSound(song);
@@ -190,7 +190,7 @@ TEST_F(PreviewTest, PathsWithoutAFileNameChangeNothing) {
     EXPECT_EQ(player->CurPreSoundPath(), song);
 }
 
-TEST_F(PreviewTest, TheFileNameMatchesWhateverItsCase) {
+TEST_F(SoundPreview, TheFileNameMatchesWhateverItsCase) {
     MakePlayer();
     Song("Preview.WAV");
     player->PlayPreviewSound((app.Dir() / "preview.wav").string());
@@ -198,7 +198,7 @@ TEST_F(PreviewTest, TheFileNameMatchesWhateverItsCase) {
     EXPECT_TRUE(mixtest::WaitFor([&] { return Playing(); }));
 }
 
-TEST_F(PreviewTest, AfterDisposeNothingOpensOrPlays) {
+TEST_F(SoundPreview, AfterDisposeNothingOpensOrPlays) {
     MakePlayer(RecordingOpener());
     player->PlayPreviewSound(Song("a.wav"));
     player->Dispose();
