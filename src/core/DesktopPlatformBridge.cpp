@@ -18,6 +18,7 @@
 #include "core/Common.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/WebAddress.h"
 
 extern char** environ;
 
@@ -106,22 +107,7 @@ std::string DesktopPlatformBridge::DeviceUniqueIdentifier() {
     return stored;
 }
 
-bool DesktopPlatformBridge::IsWebAddress(const std::string& url) {
-    const std::string lower = Lower(url.substr(0, 8));
-    size_t scheme = 0;
-    if (lower.starts_with("https://")) {
-        scheme = 8;
-    } else if (lower.starts_with("http://")) {
-        scheme = 7;
-    } else {
-        return false;
-    }
-    if (url.size() == scheme) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u <= 0x20 || u == 0x7f;
-    });
-}
+bool DesktopPlatformBridge::IsWebAddress(const std::string& url) { return engine::IsWebAddress(url); }
 
 std::string DesktopPlatformBridge::SpawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return "nothing to start";

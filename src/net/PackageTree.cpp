@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/PathResolver.h"
+#include "engine/WebAddress.h"
 #include "net/ReplyFields.h"
 
 namespace net {
@@ -57,23 +58,7 @@ bool IsSafeRelativePath(std::string_view path) {
     return normalised && !normalised->empty();
 }
 
-bool IsWebAddress(std::string_view url) {
-    const std::string lower = Lower(url.substr(0, 8));
-    size_t scheme = 0;
-    if (lower.starts_with("https://")) {
-        scheme = 8;
-    } else if (lower.starts_with("http://")) {
-        scheme = 7;
-    } else {
-        return false;
-    }
-    if (url.size() == scheme) return false;
-    for (const char c : url) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f) return false;
-    }
-    return true;
-}
+bool IsWebAddress(std::string_view url) { return engine::IsWebAddress(url); }
 
 std::optional<nlohmann::json> FilterPackageTree(const nlohmann::json& tree) {
     const nlohmann::json* list = Member(tree, "folderList");

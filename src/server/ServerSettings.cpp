@@ -8,6 +8,7 @@
 
 #include "engine/AtomicFile.h"
 #include "engine/PathResolver.h"
+#include "engine/WebAddress.h"
 
 namespace {
 
@@ -119,9 +120,7 @@ bool IsSafeRelative(const std::string& path) {
     return true;
 }
 
-bool IsWebAddress(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
+bool IsWebAddress(const std::string& url) { return engine::IsWebAddress(url); }
 
 bool CheckPackages(const json& tree, std::string& error) {
     if (!tree.is_object() || !tree.contains("folderList") || !tree["folderList"].is_array()) {
