@@ -11,12 +11,12 @@
 
 #include "core/AppConst.h"
 #include "core/AppManager.h"
+#include "core/AppServices.h"
 #include "core/AppTime.h"
 #include "core/SocketDebug.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
-#include "core/AppServices.h"
 #include "net/Network.h"
 #include "net/NetworkOnlineServices.h"
 #include "ui/ProgramHooks.h"

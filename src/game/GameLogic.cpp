@@ -31,6 +31,7 @@
 #include "game/GameRunConfig.h"
 #include "game/HitJudgement.h"
 #include "game/RunServices.h"
+#include "game/RunSettlement.h"
 
 using Kessaro::CChip;
 using Kessaro::CChipExtension;
@@ -141,7 +142,7 @@ void GameLogic::InitGameStartData() {
     {
         std::lock_guard lock(m_PlayLock);
         m_Generation.fetch_add(1);
-        const auto& window = kChipVisibleRange[run.isTouch ? kTouchWindow : kNormalWindow];
+        const auto& window = m_ChipVisibleRange[run.isTouch ? kTouchWindow : kNormalWindow];
         m_ChipVisablePos = window[0];
         m_ChipDestoryPos = window[1];
 
@@ -239,6 +240,8 @@ void GameLogic::GameStop() {
     if (m_Scene) m_Scene->DestoryAllChipsGameObject();
 }
 
+void GameLogic::Settlement() { RunSettlement::Settle(*m_Run, isAutoFullCombo); }
+
 // --- The scheduler
 
 void GameLogic::_Update() {
@@ -264,7 +267,7 @@ void GameLogic::_Update() {
 
 void GameLogic::ScheduleLocked(double lastedTime_ms) {
     GameRun& run = *m_Run;
-    ChipList& list = *listChip;
+    ScheduledList& list = *listChip;
     const float lasted = static_cast<float>(lastedTime_ms);
     const bool waitForInput = run.isBlockPause && !run.isPK;
     const bool writing = run.isWriting;
@@ -764,7 +767,7 @@ bool GameLogic::IsLaneOpen(ELane lane) const {
 }
 
 void GameLogic::SetWindowLocked(bool flipped) {
-    const auto& window = kChipVisibleRange[flipped ? kFlippedWindow : kNormalWindow];
+    const auto& window = m_ChipVisibleRange[flipped ? kFlippedWindow : kNormalWindow];
     m_ChipVisablePos = window[0];
     m_ChipDestoryPos = window[1];
 }
@@ -775,7 +778,7 @@ void GameLogic::RemoveFromVisibleLocked(CChip* chip) {
 }
 
 void GameLogic::ForgetShownLocked() {
-    for (ChipList* list : {&m_SongChips, &writeChipList}) {
+    for (ScheduledList* list : {&m_SongChips, &writeChipList}) {
         for (auto& mark : list->marks) mark &= static_cast<uint8_t>(~kShown);
     }
 }

@@ -40,7 +40,7 @@ public:
     static constexpr float kScrollEasePerSecond = 0.01f;
 
     // Visible windows {appear distance, remove distance}: normal, flipped, touch.
-    static constexpr std::array<std::array<float, 2>, 3> kChipVisibleRange{
+    static constexpr std::array<std::array<float, 2>, 3> m_ChipVisibleRange{
         {{30.0f, -3.5f}, {0.0f, -22.0f}, {50.0f, -9.0f}}};
 
     // The logic must be owned by a shared_ptr (the run's slot): queued work holds it weakly.
@@ -63,6 +63,8 @@ public:
     void GameStart() override;
     void GamePause(bool pause) override;
     void GameStop() override;
+    // The end of the song: the current player's results to the servers and the results screen.
+    void Settlement() override;
     // Judges one hit of one player; any thread. The drum sound starts before this returns; the
     // scene hears of the hit in the next frame.
     void OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity) override;
@@ -142,7 +144,7 @@ private:
     // Per-chip scheduler marks, by position in a scheduled list.
     enum ChipMark : uint8_t { kShown = 1, kRemoved = 2 };
 
-    struct ChipList {
+    struct ScheduledList {
         std::vector<Kessaro::CChip*> chips;
         std::vector<uint8_t> marks;
         void Push(Kessaro::CChip* chip) {
@@ -181,14 +183,14 @@ private:
 
     mutable std::mutex m_PlayLock;
     // Everything below is guarded by m_PlayLock.
-    float m_ChipVisablePos = kChipVisibleRange[0][0];
-    float m_ChipDestoryPos = kChipVisibleRange[0][1];
+    float m_ChipVisablePos = m_ChipVisibleRange[0][0];
+    float m_ChipDestoryPos = m_ChipVisibleRange[0][1];
     int appearNoteIndex = 0;
     int appearNoteIndexDTX = 0;
     int appearNoteIndexWrite = 0;
-    ChipList m_SongChips;    // the song's chip list, with the marks of this start
-    ChipList writeChipList;  // the song's music chips, then the recorded hits
-    ChipList* listChip = &m_SongChips;
+    ScheduledList m_SongChips;    // the song's chip list, with the marks of this start
+    ScheduledList writeChipList;  // the song's music chips, then the recorded hits
+    ScheduledList* listChip = &m_SongChips;
     std::deque<std::unique_ptr<Kessaro::CChip>> m_RecordedChips;  // owned by the write list
     std::vector<Kessaro::CChip*>* blockPauseChipList = nullptr;   // an entry of m_ChipOfPlayPos
     Kessaro::ChipPositionMap m_ChipOfPlayPos;

@@ -279,7 +279,9 @@ void GameRun::_FixedUpdate() {
 }
 
 void GameRun::GameExit() {
-    RemoveEvents(m_Run ? m_Run->instrumentType : instrumentType);
+    // This run's own listeners, whichever run is current.
+    RemoveEvents(InstrumentType::Drum);
+    RemoveEvents(InstrumentType::Piano);
     GameStop();
     ForEachLogic([](BaseGameLogic& l) { l.HidePanel(); });
     RunServices::Sound().HandleMusicByExit();

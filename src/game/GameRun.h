@@ -55,7 +55,7 @@ public:
     // the next start replaces them. Main thread.
     static inline std::shared_ptr<GameRun> m_Run;
     static inline BaseScene* m_GameScene = nullptr;
-    // The player whose hits are shown and heard; a run resets it when it names no player of its.
+    // The player whose hits are shown and heard; a run resets it to 0 when it names none of its players.
     static inline std::atomic<int> m_CurrentDeviceID{0};
 
     // Copies the options; both logic slots get bare logics.

@@ -3,10 +3,11 @@
 
 #include "core/AppManager.h"
 #include "engine/Runtime.h"
+#include "engine/audio/IAudioOutput.h"
+#include "game/GameRun.h"
 #include "input/InputManager.h"
 #include "input/Input_Desktop_Midi.h"
 #include "net/Network.h"
-#include "engine/audio/IAudioOutput.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
 
@@ -40,5 +41,14 @@ void ProgramHooks::InputInit() {
 }
 
 void ProgramHooks::InputDispose() { InputManager::Dispose(); }
+
+void ProgramHooks::RunUpdate() {
+    // A copy: the run may replace itself (restart) during its own update.
+    if (auto run = GameRun::m_Run) run->_Update();
+}
+
+void ProgramHooks::RunFixedUpdate() {
+    if (auto run = GameRun::m_Run) run->_FixedUpdate();
+}
 
 }  // namespace ui

@@ -13,6 +13,8 @@ public:
     void AttachManagers() override;
     void InputInit() override;
     void InputDispose() override;
+    void RunUpdate() override;
+    void RunFixedUpdate() override;
 };
 
 }  // namespace ui

@@ -9,6 +9,7 @@ class ProgramNetworkHooks : public INetworkHooks {
 public:
     int SplashVsServer() override;
     bool GameRulesSetGameRules(const nlohmann::json& config) override;
+    void GameRunEnterGameScene(const StartGameRequest& config) override;
 };
 
 }  // namespace ui

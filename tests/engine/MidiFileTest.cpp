@@ -1,9 +1,8 @@
 // The standard MIDI file reader: events and times of good files, the refusal of malformed ones,
-// and the exact tempo. Files are built here by a small writer, so there are no binary fixtures.
+// and the exact tempo. Files are built from the test MIDI writer's byte pieces: no binary fixtures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -12,58 +11,12 @@
 #include <vector>
 
 #include "engine/MidiFile.h"
+#include "support/MidiWriter.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using engine::MidiStatus;
-
-// --- A minimal MIDI writer -------------------------------------------------------------------
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes BigEndian(std::uint32_t value, int count) {
-    Bytes out;
-    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return out;
-}
-
-Bytes Vlq(std::uint32_t value) {
-    Bytes out{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
-    return out;
-}
-
-Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-// A chunk whose length field says `length` (the body's real size unless told otherwise).
-Bytes Chunk(std::string_view id, const Bytes& body, std::optional<std::uint32_t> length = std::nullopt) {
-    return Cat({Text(id), BigEndian(length.value_or(static_cast<std::uint32_t>(body.size())), 4), body});
-}
-
-Bytes Header(int format, int tracks, int division) {
-    return Chunk("MThd", Cat({BigEndian(format, 2), BigEndian(tracks, 2), BigEndian(division, 2)}));
-}
-
-Bytes Ev(std::uint32_t delta, Bytes message) { return Cat({Vlq(delta), message}); }
-Bytes Meta(std::uint32_t delta, std::uint8_t type, const Bytes& data) {
-    return Ev(delta, Cat({{0xFF, type}, Vlq(static_cast<std::uint32_t>(data.size())), data}));
-}
-Bytes EndOfTrack() { return Meta(0, 0x2F, {}); }
-Bytes Tempo(std::uint32_t micros) { return Meta(0, 0x51, BigEndian(micros, 3)); }
-
-// Format 1, 480 ticks per quarter note, one MTrk per body.
-Bytes Smf(std::initializer_list<Bytes> trackBodies, int division = 480) {
-    Bytes out = Header(1, static_cast<int>(trackBodies.size()), division);
-    for (const Bytes& body : trackBodies) out = Cat({out, Chunk("MTrk", body)});
-    return out;
-}
-
-// --- Helpers for checking --------------------------------------------------------------------
+using namespace testsupport::midibytes;
 
 struct Note {
     std::int64_t tick;

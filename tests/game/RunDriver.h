@@ -18,12 +18,16 @@ public:
     RunDriver(const RunDriver&) = delete;
     RunDriver& operator=(const RunDriver&) = delete;
 
+    // A frame of 1/64 s: exact in binary, so the clock's cut to whole milliseconds at each rate
+    // change (pause, speed) cuts nothing and readings can be compared exactly.
+    static constexpr double kFrame = 1.0 / 64;
+
     // One frame of dt seconds.
-    void Step(double dt = 0.01);
+    void Step(double dt = kFrame);
     // Frames of dt until `seconds` have passed.
-    void StepFor(double seconds, double dt = 0.01);
+    void StepFor(double seconds, double dt = kFrame);
     // Frames until the condition holds, at most maxSeconds; true when it came to hold.
-    bool StepUntil(const std::function<bool()>& condition, double maxSeconds, double dt = 0.01);
+    bool StepUntil(const std::function<bool()>& condition, double maxSeconds, double dt = kFrame);
 
     // Run fixed steps and run frames so far.
     int FixedSteps() const { return m_FixedSteps; }

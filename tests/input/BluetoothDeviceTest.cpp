@@ -9,8 +9,8 @@
 #include "core/Language.h"
 #include "core/Loom.h"
 #include "engine/TextFormat.h"
-#include "input/InputTestFixture.h"
 #include "input/Input_Bluetooth.h"
+#include "support/InputTestFixture.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ class BluetoothDeviceTest : public inputtest::InputFixture {
 protected:
     BluetoothDeviceTest() {
         Loom::Initialize();  // platform messages reach the main thread through it
-        // The shipped language table, in English.
-        auto& language = app.Runtime().CreateObject("Language").AddComponent<Language>();
-        language.currentLanguage = LANGUAGE::English;
+        UseEnglish();
         for (const char* method : {"SearchBLE", "StopSearchBLE", "ConnectBLE", "DisconnectBLE"})
             bridge.answers[method] = "";
         // A fresh process: no parser kept from another test.
@@ -33,13 +31,9 @@ protected:
     ~BluetoothDeviceTest() override { Input_Bluetooth::Reset(); }
 
     void RecreateManager(bool freshProcess) {
-        app.Runtime().Destroy(*app.Runtime().Find("InputRoot"));
+        DestroyManager();
         if (freshProcess) Input_Bluetooth::Reset();
-        manager = &app.Runtime().CreateObject("InputRoot").AddComponent<InputManager>();
-    }
-    void Send(const std::string& method, const std::string& text) {
-        bridge.SendMessage(manager->ReceiverName(), method, text);
-        app.Step(0.001);
+        CreateManager();
     }
     bool WarnedAbout(const std::string& prefix) {
         for (const auto& line : app.LogCapture().Lines()) {

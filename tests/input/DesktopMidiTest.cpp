@@ -14,10 +14,10 @@
 #include "core/EventCenter.h"
 #include "core/EventKey.h"
 #include "core/Language.h"
-#include "input/InputTestFixture.h"
 #include "input/Input_Desktop_Midi.h"
 #include "input/RtMidiInBackend.h"
 #include "support/FakeMidiInBackend.h"
+#include "support/InputTestFixture.h"
 
 namespace {
 
@@ -48,9 +48,7 @@ bool PushFromMidiThread(testsupport::FakeMidiInBackend& midi, const std::string&
 class DesktopMidiTest : public inputtest::InputFixture {
 protected:
     DesktopMidiTest() {
-        // The shipped language table, in English.
-        auto& language = app.Runtime().CreateObject("Language").AddComponent<Language>();
-        language.currentLanguage = LANGUAGE::English;
+        UseEnglish();
         AdvanceTo(1.0);  // the frame loop runs
         device = &manager->AddDevice<Input_Desktop_Midi>(midi);
     }

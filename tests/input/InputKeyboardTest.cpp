@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/KeyCodes.h"
-#include "input/InputTestFixture.h"
 #include "input/Input_Keyboard.h"
+#include "support/InputTestFixture.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ TEST_F(InputKeyboardTest, NothingWhileAFingerTouchesTheScreen) {
 }
 
 TEST_F(InputKeyboardTest, StopsListeningWhenItGoes) {
-    app.Runtime().Destroy(*app.Runtime().Find("InputRoot"));
+    DestroyManager();
     Play({{1.0, Down('s')}});
     EXPECT_TRUE(bus.Lines().empty());
 }

@@ -13,11 +13,11 @@
 
 #include "core/DesktopPlatformBridge.h"
 #include "core/EventKey.h"
-#include "input/InputTestFixture.h"
 #include "input/Input_Bluetooth.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mobile_USB.h"
 #include "input/KeyMap.h"
+#include "support/InputTestFixture.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(InputManagerTest, IsTheInstanceWhileItLives) {
     EXPECT_EQ(manager->Devices().size(), 2u);  // the keyboard, then the Bluetooth LE device
     EXPECT_NE(dynamic_cast<Input_Keyboard*>(manager->Devices()[0]), nullptr);
     EXPECT_NE(dynamic_cast<Input_Bluetooth*>(manager->Devices()[1]), nullptr);
-    app.Runtime().Destroy(*app.Runtime().Find("InputRoot"));
+    DestroyManager();
     EXPECT_EQ(InputManager::Instance(), nullptr);
 }
 
@@ -134,8 +134,8 @@ TEST_F(InputManagerTest, MapsGatesAndThresholdsHits) {
         SCOPED_TRACE(c.why);
         inputtest::StandardMapping();
         if (c.setUp) c.setUp();
-        app.Runtime().Destroy(*app.Runtime().Find("InputRoot"));
-        auto& mgr = app.Runtime().CreateObject("InputRoot").AddComponent<InputManager>();
+        DestroyManager();
+        auto& mgr = CreateManager();
         bus.Clear();
         for (const auto& hit : c.hits) mgr.DeviceSignal(hit);
         Lines pads;
@@ -219,8 +219,8 @@ TEST_F(InputManagerTest, OpensUsbMidiThreeSecondsAfterInitInEveryChannel) {
     for (const std::string channel : {"Ch_Normal", "Ch_Jorvale"}) {
         SCOPED_TRACE(channel);
         services.online.SetChannel(channel);
-        app.Runtime().Destroy(*app.Runtime().Find("InputRoot"));
-        auto& mgr = app.Runtime().CreateObject("InputRoot").AddComponent<InputManager>();
+        DestroyManager();
+        auto& mgr = CreateManager();
         bridge.calls.clear();
         mgr.Init();
         app.StepFor(2.95);
@@ -275,7 +275,7 @@ TEST_F(InputManagerTest, DisposeReachesEveryDevice) {
     InputManager::Dispose();
     EXPECT_EQ(disposed, 1);
     // When the manager goes first, the device is stopped and its link cut.
-    app.Runtime().Destroy(*app.Runtime().Find("InputRoot"));
+    DestroyManager();
     EXPECT_EQ(disposed, 2);
     EXPECT_EQ(probe.m_InputMgr.load(), nullptr);
 }

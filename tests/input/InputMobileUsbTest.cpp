@@ -7,7 +7,7 @@
 
 #include "core/Language.h"
 #include "core/Loom.h"
-#include "input/InputTestFixture.h"
+#include "support/InputTestFixture.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ class InputMobileUsbTest : public inputtest::InputFixture {
 protected:
     InputMobileUsbTest() {
         Loom::Initialize();  // platform messages reach the main thread through it
-        auto& language = app.Runtime().CreateObject("Language").AddComponent<Language>();
-        language.currentLanguage = LANGUAGE::English;
+        auto& language = UseEnglish();
         language.EnglishDictionary["DeviceConnectedTitle"] = "Connected";
         language.EnglishDictionary["DeviceConnectedDesc"] = "{0} is ready";
         language.EnglishDictionary["DeviceDisconnectedTitle"] = "Disconnected";
@@ -26,10 +25,6 @@ protected:
         manager->Init();
         AdvanceTo(1.0);
         services.trace.calls.clear();
-    }
-    void Send(const std::string& method, const std::string& text) {
-        bridge.SendMessage(manager->ReceiverName(), method, text);
-        app.Step(0.001);
     }
 };
 

@@ -5,27 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "core/AppConst.h"
 #include "core/AppServices.h"
-#include "core/AppTime.h"
 #include "core/Language.h"
-#include "core/Loom.h"
-#include "net/AESHelper.h"
 #include "net/GameServerFake.h"
 #include "net/Network.h"
-#include "net/NetworkOnlineServices.h"
 #include "net/PackageTree.h"
 #include "net/UserData.h"
-#include "support/RecordingServices.h"
-#include "support/ScriptedPlatformBridge.h"
-#include "support/TestApp.h"
+#include "support/NetworkClientRig.h"
 
 namespace {
 
@@ -35,39 +27,6 @@ using nlohmann::ordered_json;
 constexpr const char* kKey = "TestKey-16-bytes";
 constexpr const char* kToken = "tok-7f3a9c51e2";
 constexpr const char* kMobile = "13800001111";
-
-class RecordingNetworkHooks : public INetworkHooks {
-public:
-    int SplashVsServer() override { return vsServerChoice; }
-    void TopNavRefreshInfo() override { ++topNavRefreshes; }
-    void PlayerInfoUIRefreshInfo() override { ++playerInfoRefreshes; }
-    void VerifyCodeUIShow() override { ++verifyShows; }
-    bool GameRulesSetGameRules(const json& config) override {
-        gameRules.push_back(config);
-        return acceptRules;
-    }
-    bool acceptRules = true;
-    void VSSetServer(const std::string& host, int port) override { vsServers.emplace_back(host, port); }
-    void VSCreateRoom(const StartGameRequest& config) override { rooms.push_back(config); }
-    void HomeSetCurrentSelectGenre(const std::string& genre) override { genres.push_back(genre); }
-    void HomeReDownloadCurrentSongPkg(const std::string& msg, const std::string& pkg, bool retry) override {
-        redownloads.emplace_back(msg, pkg, retry);
-    }
-    void HomeSetServerFolderInfo(const json& tree) override { trees.push_back(tree); }
-    void HomeSetSongNameToID(const std::string& path, int id) override { songIds.emplace_back(path, id); }
-    void HomeCoroutineReflashNetDtxFiles(const json& tree) override { merged.push_back(tree); }
-    void GameRunEnterGameScene(const StartGameRequest& config) override { entered.push_back(config); }
-    void SettlementUIRefreshInfo(int songID) override { settledSongs.push_back(songID); }
-
-    int vsServerChoice = 0;
-    int topNavRefreshes = 0, playerInfoRefreshes = 0, verifyShows = 0;
-    std::vector<json> gameRules, trees, merged;
-    std::vector<std::pair<std::string, int>> vsServers, songIds;
-    std::vector<StartGameRequest> rooms, entered;
-    std::vector<std::string> genres;
-    std::vector<std::tuple<std::string, std::string, bool>> redownloads;
-    std::vector<int> settledSongs;
-};
 
 std::string Account(int exp = 1200, const std::string& record =
                                         R"({"SS":1,"S":"2","A":3,"B":4,"C":5,"accurate":96,"stable":"88"})") {
@@ -109,17 +68,9 @@ std::string AppVersionWithoutDots() {
     return v;
 }
 
-class NetworkTest : public ::testing::Test {
+class NetworkTest : public ::testing::Test, protected testsupport::NetworkClientRig {
 protected:
-    NetworkTest() {
-        AESHelper::SetKey(0, kKey);
-        UserData::Reset();
-        AppServices::Install(&online);
-        Network::InstallHooks(&hooks);
-        Loom::Initialize();
-        bridge.answers["getMacFromHardware"] = "aa:bb:cc:dd:ee:ff";
-        bridge.deviceId = "device-1";
-        app.Runtime().CreateObject("Language").AddComponent<Language>();
+    NetworkTest() : NetworkClientRig(kKey) {
         server.SetReplies("Login", {LoginOk()});
         server.SetReplies("GetGameConfig", {kGameConfig});
         server.SetReplies("CheckUpdate", {CheckUpdateReply("0.0.1", "0.1.0")});
@@ -128,51 +79,11 @@ protected:
         server.SetReplies("Settlement", {R"({"func":"Settlement","status":"ok","result":)" + Account(1500) +
                                          R"(,"songID":"7"})"});
     }
-    ~NetworkTest() override {
-        if (auto* root = app.Runtime().Find("AppManager")) app.Runtime().Destroy(*root);
-        Network::InstallHooks(nullptr);
-        AESHelper::ClearKeys();
-        AppConst::GameSrvPort = 8714;
-        UserData::Reset();
-    }
 
-    void CreateNetwork(int port) {
-        AppConst::GameSrvHost = "127.0.0.1";
-        AppConst::GameSrvPort = port;
-        app.Runtime().CreateObject("AppManager").AddComponent<Network>();
-    }
+    using NetworkClientRig::CreateNetwork;
+    using NetworkClientRig::LoginAndConfigure;
     void CreateNetwork() { CreateNetwork(server.Port()); }
-
-    // One frame of the main thread, as the application root drives it.
-    void Frame(double dt) {
-        app.Step(dt);
-        AppTime::_Update();
-        AppServices::Online().FixedUpdate();
-    }
-    bool PumpUntil(const std::function<bool()>& done, double dt = 0.005) {
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= until) return false;
-            Frame(dt);
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
-    // Frames for a while of real time, the fake clock standing still: lets late messages arrive.
-    void Settle(std::chrono::milliseconds wait = 200ms) {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (std::chrono::steady_clock::now() < until) {
-            Frame(0);
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    // Connects and runs the login through to the answered update check.
-    void LoginAndConfigure() {
-        CreateNetwork();
-        AppServices::Online().Connect();
-        ASSERT_TRUE(PumpUntil([] { return AppServices::Online().LoginWorkflowIsDone(); }));
-        ASSERT_TRUE(PumpUntil([] { return !Network::m_ForceExit; }));
-    }
+    void LoginAndConfigure() { LoginAndConfigure(server.Port()); }
     // A pushed marker handled after everything sent before it.
     void WaitForMarker() {
         const size_t before = app.LogCapture().Lines().size();
@@ -185,44 +96,8 @@ protected:
             return false;
         }));
     }
-    bool Logged(std::string_view part) {
-        for (const auto& line : app.LogCapture().Lines()) {
-            if (line.text.find(part) != std::string::npos) return true;
-        }
-        return false;
-    }
-    void ExpectDialog(size_t index, const char* titleKey, const std::string& des) {
-        ASSERT_GT(screens().dialogs.size(), index);
-        const auto& d = screens().dialogs[index];
-        EXPECT_EQ(d.title, Language::Get(titleKey));
-        EXPECT_FALSE(d.title.empty()) << titleKey << " is missing from the language table";
-        EXPECT_EQ(d.des, des);
-        EXPECT_EQ(d.type, MessageBoxType::Done);
-        EXPECT_EQ(d.fontSize, 30);
-    }
-    testsupport::RecordingScreens& screens() { return services.screens; }
-    engine::PreferenceStore& prefs() { return app.Runtime().Prefs(); }
-    std::vector<json> UpdateRequests() const {
-        std::vector<json> out;
-        for (const auto& c : bridge.CallsOf("checkAppUpdate")) out.push_back(json::parse(c.args.at(0)));
-        return out;
-    }
-    StartGameRequest Song(const std::string& chart, bool isPK = false, bool isPhotobomb = false) {
-        testsupport::WriteFile(app.Dir() / chart, "abc");
-        StartGameRequest request;
-        request.song = StartGameSong{(app.Dir() / chart).string(), "PackA/Song 1", "Title 1", "Artist 1", ""};
-        request.isPK = isPK;
-        request.isPhotobomb = isPhotobomb;
-        request.runConfig = 42;
-        return request;
-    }
 
     testsupport::GameServerFake server{kKey};
-    testsupport::ScriptedPlatformBridge bridge;
-    testsupport::RecordingServices services;
-    NetworkOnlineServices online;
-    RecordingNetworkHooks hooks;
-    testsupport::TestApp app;
 };
 
 }  // namespace

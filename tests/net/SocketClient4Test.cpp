@@ -1,12 +1,7 @@
 // The socket client against a small loopback server made here: connecting, sending, receiving split
 // and merged frames, resynchronising after garbage, losses and failed connections reported on the main
 // thread. Every wait is bounded.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,9 +13,10 @@
 
 #include "core/Loom.h"
 #include "net/AESHelper.h"
-#include "net/FrameReader.h"
 #include "net/ServerFrame.h"
 #include "net/SocketClient4.h"
+#include "support/FramedSocket.h"
+#include "support/LoopbackListener.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -32,63 +28,24 @@ constexpr auto kBound = 10s;
 // One listening socket on 127.0.0.1 (port 0) that serves one client at a time, byte for byte.
 class LoopbackServer {
 public:
-    explicit LoopbackServer(std::string key = kKey) : m_Key(std::move(key)) {
-        m_Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(m_Listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_Listen, 4) != 0 ||
-            ::getsockname(m_Listen, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-            ADD_FAILURE() << "cannot listen on loopback";
-        }
-        m_Port = ntohs(a.sin_port);
-    }
-    ~LoopbackServer() {
-        DropClient();
-        ::close(m_Listen);
-    }
-    int Port() const { return m_Port; }
+    explicit LoopbackServer(std::string key = kKey) : m_Client(std::move(key), EFrameDirection::Outbound) {}
+    int Port() const { return m_Listener.Port(); }
 
     bool Accept(std::chrono::milliseconds wait = kBound) {
-        pollfd p{m_Listen, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
-        DropClient();
-        m_Client = ::accept4(m_Listen, nullptr, nullptr, SOCK_CLOEXEC);
-        m_Reader = FrameReader(EFrameDirection::Outbound);
-        return m_Client >= 0;
+        if (!m_Listener.Pending(wait)) return false;
+        m_Client.Adopt(m_Listener.Accept());
+        return m_Client.IsOpen();
     }
-    void Write(const std::string& bytes) {
-        ASSERT_EQ(::send(m_Client, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void WriteMessage(const std::string& json) { Write(ServerFrame::EncodeInbound(m_Key, json).value()); }
-    void DropClient() {
-        if (m_Client >= 0) ::close(m_Client);
-        m_Client = -1;
-    }
+    void Write(const std::string& bytes) { ASSERT_TRUE(m_Client.Send(bytes)); }
+    void WriteMessage(const std::string& json) { Write(m_Client.Encode(json).value()); }
+    void DropClient() { m_Client.Close(); }
 
     // The next message the client sent, decoded as a server decodes it.
-    std::optional<std::string> ReadMessage() {
-        const auto until = std::chrono::steady_clock::now() + kBound;
-        while (std::chrono::steady_clock::now() < until) {
-            if (auto payload = m_Reader.Next(0)) return ServerFrame::DecodeOutboundPayload(m_Key, *payload);
-            pollfd p{m_Client, POLLIN, 0};
-            if (::poll(&p, 1, 20) != 1) continue;
-            const auto free = m_Reader.FreeSpace();
-            const ssize_t n = ::recv(m_Client, free.data(), free.size(), 0);
-            if (n <= 0) return std::nullopt;
-            m_Reader.Commit(static_cast<size_t>(n));
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string> ReadMessage() { return m_Client.ReadMessage(kBound); }
 
 private:
-    std::string m_Key;
-    int m_Listen = -1;
-    int m_Client = -1;
-    int m_Port = 0;
-    FrameReader m_Reader{EFrameDirection::Outbound};
+    testsupport::LoopbackListener m_Listener;
+    testsupport::FramedSocket m_Client;
 };
 
 struct Received {

@@ -2,12 +2,12 @@
 // game configuration, update check, song starts, results reports read back from the database,
 // heartbeats, and clients that send garbage while others are served.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <random>
 #include <thread>
 
 #include "net/ServerFrame.h"
+#include "server/ServerDatabase.h"
 #include "server/ServerFixture.h"
 
 namespace servertest {
@@ -17,38 +17,6 @@ using json = nlohmann::json;
 
 const std::string kMd5Thunder = "0123456789ABCDEF0123456789ABCDEF";
 const std::string kMd5Rain = "FEDCBA9876543210FEDCBA9876543210";
-
-// Read-only look into the server's database, apart from the server's own code.
-class Database {
-public:
-    explicit Database(const std::filesystem::path& file) {
-        EXPECT_EQ(sqlite3_open_v2(file.c_str(), &m_Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    }
-    ~Database() { sqlite3_close(m_Db); }
-    // The rows of a query with one bound integer, each row's columns as texts.
-    std::vector<std::vector<std::string>> Rows(const char* sql, int64_t arg) {
-        std::vector<std::vector<std::string>> rows;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(m_Db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << sqlite3_errmsg(m_Db);
-            return rows;
-        }
-        sqlite3_bind_int64(st, 1, arg);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const auto* t = sqlite3_column_text(st, i);
-                row.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-            }
-            rows.push_back(std::move(row));
-        }
-        sqlite3_finalize(st);
-        return rows;
-    }
-
-private:
-    sqlite3* m_Db = nullptr;
-};
 
 json Settlement(const json& account, const std::string& md5, const std::string& title, int score,
                 int fullCredit, int isCheat = 0) {
@@ -294,7 +262,7 @@ TEST_F(ServerFixture, SettlementUpdatesTheAccountAndTheRankRows) {
         EXPECT_EQ((*refused)["result"]["err"], err);
     }
 
-    Database db(DatabasePath());
+    ServerDatabase db(DatabasePath());
     EXPECT_EQ(db.Rows("SELECT exp, level, upgrad_exp FROM accounts WHERE uid = ?1", uid),
               (std::vector<std::vector<std::string>>{{"20", "2", "200"}}));
     EXPECT_EQ(
@@ -391,7 +359,7 @@ TEST_F(ServerFixture, ErrorReportsAreStored) {
                               {"ver", "010"}});
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
-    Database db(DatabasePath());
+    ServerDatabase db(DatabasePath());
     EXPECT_EQ(db.Rows("SELECT err, trace, ver FROM feedback WHERE id >= ?1", 0),
               (std::vector<std::vector<std::string>>{{"NullReference in Home", "at Home.Update", "010"}}));
 }

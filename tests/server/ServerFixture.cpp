@@ -15,12 +15,25 @@ void ServerFixture::StartServer(const std::function<void(ServerSettings&)>& twea
     ServerSettings settings = ServerSettings::Defaults(kKey);
     settings.songPackages = DemoPackages();
     if (tweak) tweak(settings);
+    StartServerWith(std::move(settings));
+}
+
+void ServerFixture::StartServerWith(ServerSettings settings, int port) {
     std::string error;
-    m_Store = ServerStore::Open(DatabasePath(), error);
+    if (!m_Store) m_Store = ServerStore::Open(DatabasePath(), error);
     ASSERT_TRUE(m_Store) << error;
-    m_Server = std::make_unique<GameServer>(settings, *m_Store);
-    ASSERT_TRUE(m_Server->Start("127.0.0.1", 0, error)) << error;
+    m_Server = std::make_unique<GameServer>(std::move(settings), *m_Store);
+    ASSERT_TRUE(m_Server->Start("127.0.0.1", port, error)) << error;
     ASSERT_GT(m_Server->Port(), 0);
+}
+
+void ServerFixture::RestartServer() {
+    ASSERT_TRUE(m_Server);
+    ServerSettings settings = m_Server->Settings();
+    const int port = m_Server->Port();
+    m_Server->Stop();
+    m_Server.reset();
+    StartServerWith(std::move(settings), port);
 }
 
 void ServerFixture::TearDown() {

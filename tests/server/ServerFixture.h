@@ -26,6 +26,10 @@ class ServerFixture : public ::testing::Test {
 protected:
     // Defaults with the test key and the demo packages, changed by `tweak`, then started.
     void StartServer(const std::function<void(ServerSettings&)>& tweak = {});
+    // Starts with these settings on that port (0 picks a free one), on the folder's database.
+    void StartServerWith(ServerSettings settings, int port = 0);
+    // Stops the server and starts it again on the same port, with its settings and database.
+    void RestartServer();
     void TearDown() override;
 
     std::unique_ptr<ServerTestClient> NewClient();

@@ -1,5 +1,5 @@
-// A bare test client of the local game server, made from the frame codec and a plain socket: it
-// writes client frames (or any bytes) and reads the server's frames back. Every wait is bounded.
+// A bare test client of the local game server on a loopback frame socket: it writes client frames
+// (or any bytes) and reads the server's frames back. Every wait is bounded.
 #pragma once
 
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "net/FrameReader.h"
+#include "support/FramedSocket.h"
 
 namespace servertest {
 
@@ -21,7 +21,7 @@ public:
     ServerTestClient(const ServerTestClient&) = delete;
     ServerTestClient& operator=(const ServerTestClient&) = delete;
 
-    bool Connected() const { return m_Fd >= 0; }
+    bool Connected() const { return m_Socket.IsOpen(); }
     bool Send(const nlohmann::json& message);
     bool SendRaw(const std::string& bytes);
     // The next message from the server; nullopt after `wait` or when the connection ends.
@@ -32,9 +32,7 @@ public:
     bool ClosedByServer(std::chrono::milliseconds wait = kBound);
 
 private:
-    int m_Fd = -1;
-    std::string m_Key;
-    FrameReader m_Reader{EFrameDirection::Inbound};
+    testsupport::FramedSocket m_Socket;
 };
 
 }  // namespace servertest

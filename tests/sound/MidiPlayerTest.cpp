@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sound/MidiPlayer.h"
-#include "sound/OfflineMix.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 // FluidSynth loads a SoundFont's samples on OpenMP threads; the OpenMP runtime is not built for the
@@ -15,7 +15,7 @@ extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:l
 
 namespace {
 
-constexpr int kRate = mixtest::OfflineMix::kRate;
+using audiotest::kRate;
 constexpr int kPiano = 0;  // MIDI channel 1: the General MIDI piano
 
 class MidiPlayerTest : public ::testing::Test {
@@ -26,13 +26,13 @@ protected:
         }
     }
     testsupport::TestApp app;
-    mixtest::OfflineMix mix;
+    audiotest::OfflineAudio mix;
 };
 
 double RmsOf(const std::vector<float>& stereo, double fromSeconds, double toSeconds) {
     const auto from = static_cast<std::ptrdiff_t>(fromSeconds * kRate) * 2;
     const auto to = static_cast<std::ptrdiff_t>(toSeconds * kRate) * 2;
-    return mixtest::Rms(std::vector<float>(stereo.begin() + from, stereo.begin() + to));
+    return audiotest::Rms(std::vector<float>(stereo.begin() + from, stereo.begin() + to));
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ double RmsOf(const std::vector<float>& stereo, double fromSeconds, double toSeco
 TEST_F(MidiPlayerTest, ANoteSoundsUntilItsNoteOffReleasesIt) {
     // The same note twice, each in a mix of its own: held for 2 s, or released after 0.5 s.
     const auto run = [](bool noteOff) {
-        mixtest::OfflineMix own;
+        audiotest::OfflineAudio own;
         MidiPlayer player(own.System());
         EXPECT_TRUE(player.HasBank());
         player.Play();
@@ -63,17 +63,18 @@ TEST_F(MidiPlayerTest, ANoteSoundsUntilItsNoteOffReleasesIt) {
 TEST_F(MidiPlayerTest, NothingSoundsBeforePlayAndAStopCutsEveryNoteAtOnce) {
     MidiPlayer player(mix.System());
     player.NoteOn(kPiano, 60, 100);
-    EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.2)), 0.0) << "the output is not started";
+    EXPECT_EQ(audiotest::Rms(mix.RenderSeconds(0.2)), 0.0) << "the output is not started";
     player.Play();
-    EXPECT_GT(mixtest::Rms(mix.RenderSeconds(0.2)), 0.01);
+    EXPECT_GT(audiotest::Rms(mix.RenderSeconds(0.2)), 0.01);
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
-    EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.1)), 0.0);
+    EXPECT_EQ(audiotest::Rms(mix.RenderSeconds(0.1)), 0.0);
     player.Play();
     // A ringing piano note is about 0.03; what is left is the reverb's last breath.
-    EXPECT_LT(mixtest::Rms(mix.RenderSeconds(0.2)), 1e-4) << "no note survives a stop, not even its release";
+    EXPECT_LT(audiotest::Rms(mix.RenderSeconds(0.2)), 1e-4)
+        << "no note survives a stop, not even its release";
     player.NoteOn(kPiano, 67, 100);
-    EXPECT_GT(mixtest::Rms(mix.RenderSeconds(0.2)), 0.01);
+    EXPECT_GT(audiotest::Rms(mix.RenderSeconds(0.2)), 0.01);
 }
 
 TEST_F(MidiPlayerTest, EveryRenderedSampleIsUsedOnceWhateverTheOutputBlocks) {
@@ -96,7 +97,7 @@ TEST_F(MidiPlayerTest, EveryRenderedSampleIsUsedOnceWhateverTheOutputBlocks) {
         chopped.OnAudioRead(got.data() + at, n);
         at += n;
     }
-    EXPECT_GT(mixtest::Rms(expected), 0.01);
+    EXPECT_GT(audiotest::Rms(expected), 0.01);
     EXPECT_EQ(got, expected);
 }
 
@@ -115,7 +116,7 @@ TEST_F(MidiPlayerTest, WithoutASoundFontItLogsAnErrorAndStaysSilent) {
         EXPECT_TRUE(app.LogCapture().Contains(engine::LogType::Error, error));
         player.Play();
         player.NoteOn(kPiano, 60, 127);
-        EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.3)), 0.0);
+        EXPECT_EQ(audiotest::Rms(mix.RenderSeconds(0.3)), 0.0);
         player.NoteOff(kPiano, 60);
         player.Stop();
     }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/OfflineMix.h"
 #include "sound/PreviewPlayer.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 using engine::AudioSystem;
@@ -37,7 +37,7 @@ protected:
     }
     std::string Song(const std::string& name, double seconds = 0.3) {
         const auto path = app.Dir() / name;
-        mixtest::WriteSine(path, 440, seconds);
+        audiotest::WriteSine(path, audiotest::kWav16, 440, seconds, 44100);
         return path.string();
     }
     // The loader publishes the preview once it plays.
@@ -46,7 +46,7 @@ protected:
     void PastTheDelay() { app.StepFor(PreviewPlayer::kDelay_s + 0.05); }
 
     testsupport::TestApp app;
-    mixtest::OfflineMix mix;
+    audiotest::OfflineAudio mix;
     engine::ChannelGroupPtr group = mix.System().CreateChannelGroup("previewGroup");
     std::mutex m_OpenedMutex;
     std::vector<std::string> m_Opened;
@@ -62,14 +62,14 @@ TEST_F(SoundPreview, StartsAfterTheDelayLoopsInThePreviewGroupAndStops) {
     app.StepFor(0.15);
     EXPECT_TRUE(Opened().empty()) << "nothing is opened during the delay";
     app.StepFor(0.1);
-    ASSERT_TRUE(mixtest::WaitFor([&] { return Playing(); }));
+    ASSERT_TRUE(audiotest::WaitFor([&] { return Playing(); }));
     EXPECT_FLOAT_EQ(group->GetVolume(), PreviewPlayer::kVolume);
     EXPECT_EQ(group->GetChannel(0).GetPriority(), 0);
     EXPECT_EQ(player->CurPreSoundPath(), song);
 
     // 0.3 s of sound, 1 s later: still sounding from the start again.
     const auto mixed = mix.RenderSeconds(1.0);
-    EXPECT_GT(mixtest::Rms(mixtest::Tail(mixed, mixtest::OfflineMix::kRate / 5)), 0.05);
+    EXPECT_GT(audiotest::Rms(audiotest::Tail(mixed, audiotest::kRate / 5)), 0.05);
 
     const auto sound = player->CurPreSound();
     player->StopPreviewSound();
@@ -77,7 +77,7 @@ TEST_F(SoundPreview, StartsAfterTheDelayLoopsInThePreviewGroupAndStops) {
     EXPECT_TRUE(sound->IsReleased());
     EXPECT_EQ(player->CurPreSound(), nullptr);
     EXPECT_EQ(player->CurPreSoundPath(), "");
-    EXPECT_EQ(mixtest::Rms(mix.RenderSeconds(0.1)), 0.0);
+    EXPECT_EQ(audiotest::Rms(mix.RenderSeconds(0.1)), 0.0);
 }
 
 TEST_F(SoundPreview, QuickSelectionsOpenOnlyTheLastSong) {
@@ -93,7 +93,7 @@ TEST_F(SoundPreview, QuickSelectionsOpenOnlyTheLastSong) {
     app.StepFor(0.15);
     EXPECT_TRUE(Opened().empty()) << "each request restarts the delay";
     PastTheDelay();
-    ASSERT_TRUE(mixtest::WaitFor([&] { return Playing(); }));
+    ASSERT_TRUE(audiotest::WaitFor([&] { return Playing(); }));
     EXPECT_EQ(Opened(), std::vector<std::string>{"c.wav"});
 }
 
@@ -101,14 +101,14 @@ TEST_F(SoundPreview, AMissingPreviewStopsThePreviousOnePlaysNothingAndIsLogged) 
     MakePlayer();
     player->PlayPreviewSound(Song("a.wav"));
     PastTheDelay();
-    ASSERT_TRUE(mixtest::WaitFor([&] { return Playing(); }));
+    ASSERT_TRUE(audiotest::WaitFor([&] { return Playing(); }));
 
     const auto missing = (app.Dir() / "gone" / "pre.ogg").string();
     player->PlayPreviewSound(missing);
     EXPECT_EQ(group->GetNumChannels(), 0) << "the old preview stops in the same frame";
     PastTheDelay();
     ASSERT_TRUE(
-        mixtest::WaitFor([&] { return app.LogCapture().Contains("Preview file not found: " + missing); }));
+        audiotest::WaitFor([&] { return app.LogCapture().Contains("Preview file not found: " + missing); }));
     EXPECT_EQ(group->GetNumChannels(), 0);
     EXPECT_EQ(player->CurPreSound(), nullptr);
 }
@@ -119,7 +119,7 @@ TEST_F(SoundPreview, FilesThatAreNoSoundPlayNothingAndAreLogged) {
     testsupport::WriteFile(path, "not a sound at all");
     player->PlayPreviewSound(path.string());
     PastTheDelay();
-    ASSERT_TRUE(mixtest::WaitFor([&] {
+    ASSERT_TRUE(audiotest::WaitFor([&] {
         return app.LogCapture().Contains(engine::LogType::Warning,
                                          "Preview file cannot be opened (ERR_FORMAT): " + path.string());
     }));
@@ -168,7 +168,7 @@ TEST_F(SoundPreview, ALoaderOvertakenWhileOpeningNeverPlaysAndReleasesItsSound) 
             release = true;
         }
         cv.notify_all();
-        ASSERT_TRUE(mixtest::WaitFor([&] {
+        ASSERT_TRUE(audiotest::WaitFor([&] {
             std::lock_guard lock(m);
             return made && made->IsReleased();
         }));
@@ -183,7 +183,7 @@ TEST_F(SoundPreview, PathsWithoutAFileNameChangeNothing) {
     const auto song = Song("a.wav");
     player->PlayPreviewSound(song);
     PastTheDelay();
-    ASSERT_TRUE(mixtest::WaitFor([&] { return Playing(); }));
+    ASSERT_TRUE(audiotest::WaitFor([&] { return Playing(); }));
     player->PlayPreviewSound((app.Dir() / "folder/").string());
     player->PlayPreviewSound("");
     EXPECT_TRUE(Playing());
@@ -195,7 +195,7 @@ TEST_F(SoundPreview, TheFileNameMatchesWhateverItsCase) {
     Song("Preview.WAV");
     player->PlayPreviewSound((app.Dir() / "preview.wav").string());
     PastTheDelay();
-    EXPECT_TRUE(mixtest::WaitFor([&] { return Playing(); }));
+    EXPECT_TRUE(audiotest::WaitFor([&] { return Playing(); }));
 }
 
 TEST_F(SoundPreview, AfterDisposeNothingOpensOrPlays) {

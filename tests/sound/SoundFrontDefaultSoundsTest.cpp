@@ -94,8 +94,8 @@ TEST(SoundFrontDefaults, LaterStartsKeepTheCopiesAndOnlyRestoreMissingOnes) {
     app.Stop();
     EXPECT_EQ(FmodMusicManager::Instance(), nullptr);
     // A newer package does not replace a copy; a deleted copy comes back.
-    fronttest::WriteLevel(app.Packaged() / "Drum1" / "Snare.ogg", 30, 0.5f);
-    fronttest::WriteLevel(app.Packaged() / "Drum1" / "Tom1.ogg", 30, 0.5f);
+    audiotest::WriteLevel(app.Packaged() / "Drum1" / "Snare.ogg", 30, 0.5f);
+    audiotest::WriteLevel(app.Packaged() / "Drum1" / "Tom1.ogg", 30, 0.5f);
     fs::remove(app.Working() / "Drum1" / "Tom1.ogg");
 
     auto& front = app.Start();
@@ -140,7 +140,7 @@ TEST(SoundFrontDefaults, AFailedCopyLeavesNoPartFileAndKeepsTheSoundsLoadedBefor
     const auto snare = front.DefaultSound("Snare");
     ASSERT_TRUE(snare);
     // Drum2's snare is larger than the storage allows; the drums copied before it stay.
-    fronttest::WriteLevel(app.Packaged() / "Drum2" / "Snare.ogg", 2000, 0.5f);
+    audiotest::WriteLevel(app.Packaged() / "Drum2" / "Snare.ogg", 2000, 0.5f);
     {
         FileSizeCap cap(64 * 1024);
         front.LoadDefaultSound(std::string("11kHz"));
@@ -191,7 +191,7 @@ TEST(SoundFrontDefaults, MissingEmptyAndBrokenFilesAreLoggedAndPlayNothing) {
         front.PlayDrumPad(-1, c.channel, false);
     }
     EXPECT_TRUE(front.Voices().empty());
-    EXPECT_EQ(fronttest::Rms(app.Render(fronttest::kBlock)), 0.0);
+    EXPECT_EQ(audiotest::Rms(app.Render(audiotest::kBlock)), 0.0);
     EXPECT_FALSE(front.CreateSound((app.Working() / "Nothing.ogg").string(), engine::SoundMode::Sample));
     EXPECT_TRUE(app.Logged(engine::LogType::Error, "ERR_FILE_NOTFOUND"));
 }

@@ -4,33 +4,17 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/GameObject.h"
 #include "sound/FmodMusicManager.h"
+#include "support/AudioFixtures.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
 
 namespace fronttest {
-
-inline constexpr int kRate = 48000;
-inline constexpr int kBlock = 256;
-
-// Mono PCM16 WAV at 48 kHz; value(frame) in -1 .. 1.
-void WriteWav(const std::filesystem::path& path, int frames, const std::function<float(int)>& value,
-              int rate = kRate);
-// One level throughout (exact when level * 32768 is whole), so a rendered sample names the sound.
-void WriteLevel(const std::filesystem::path& path, double ms, float level);
-// Sample n is n mod 32768: a rendered sample names the frame it came from.
-void WriteRamp(const std::filesystem::path& path, double seconds);
-void WriteSine(const std::filesystem::path& path, double hz, double seconds);
-int RampFrame(float sample);
-double Rms(const std::vector<float>& samples);
-// Frequency of the left channel of interleaved stereo, from its upward zero crossings.
-double LeftHz(const std::vector<float>& stereo);
 
 // The packaged sounds the fixture writes: drums of "Drum1" last 100 ms, of "Drum2" 50 ms, all at
 // kDrumLevel; interface sounds last 25 ms, each at its own level (EffectLevel).
@@ -72,8 +56,10 @@ public:
     FmodMusicManager* operator->() { return m_Front; }
 
     // Mixes `frames` frames of interleaved stereo in 256-frame blocks.
-    std::vector<float> Render(int frames);
-    std::vector<float> RenderMs(double ms) { return Render(static_cast<int>(ms * kRate / 1000.0)); }
+    std::vector<float> Render(int frames) { return audiotest::RenderBlocks(m_Front->System(), frames); }
+    std::vector<float> RenderMs(double ms) {
+        return Render(static_cast<int>(ms * audiotest::kRate / 1000.0));
+    }
     // Whether a line of that type holding `part` was logged.
     bool Logged(engine::LogType type, std::string_view part);
     // One frame of dt seconds: the front's update and fade pass.

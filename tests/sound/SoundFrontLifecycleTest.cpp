@@ -37,9 +37,9 @@ TEST(SoundFrontLifecycle, DisposeStopsAndReleasesEverythingOnce) {
     FrontApp app;
     fronttest::WritePianoKeys(app.DataFolder());
     testsupport::TempDir song;
-    fronttest::WriteRamp(song.Path() / "bgm.wav", 2.0);
-    fronttest::WriteLevel(song.Path() / "kick.wav", 500, 0.125f);
-    fronttest::WriteRamp(song.Path() / "preview.wav", 2.0);
+    audiotest::WriteRamp(song.Path() / "bgm.wav", 2 * audiotest::kRate);
+    audiotest::WriteLevel(song.Path() / "kick.wav", 500, 0.125f);
+    audiotest::WriteRamp(song.Path() / "preview.wav", 2 * audiotest::kRate);
     fronttest::FakeSongSounds chart;
     chart.entries = {{1, "bgm.wav", true, false}, {2, "kick.wav", false, true}};
     auto& front = app.Start();

@@ -5,8 +5,8 @@
 
 #include "SoundFrontFixture.h"
 
+using audiotest::RampFrame;
 using fronttest::FrontApp;
-using fronttest::RampFrame;
 using Kessaro::EChannel;
 namespace fs = std::filesystem;
 
@@ -16,18 +16,18 @@ constexpr int kMusic = 1;
 constexpr int kSine = 2;
 
 // The ramp frame heard when the music is at `ms`.
-int FrameAt(double ms) { return static_cast<int>(ms * fronttest::kRate / 1000.0) % 32768; }
+int FrameAt(double ms) { return static_cast<int>(ms * audiotest::kRate / 1000.0) % 32768; }
 
 struct SoundFrontMusic : ::testing::Test {
     void SetUp() override {
-        fronttest::WriteRamp(song.Path() / "bgm.wav", 10.0);
-        fronttest::WriteSine(song.Path() / "sine.wav", 440.0, 6.0);
+        audiotest::WriteRamp(song.Path() / "bgm.wav", 10 * audiotest::kRate);
+        audiotest::WriteSine(song.Path() / "sine.wav", audiotest::kWav16, 440.0, 6.0);
         sounds.entries = {{kMusic, "bgm.wav", true, false}, {kSine, "sine.wav", true, false}};
         app.Start().LoadSound(sounds, song.Path().string());
         ASSERT_EQ(app->SongSoundCount(), 2u);
     }
     // The frame heard at the start of the next block.
-    int Heard() { return RampFrame(app.Render(fronttest::kBlock)[0]); }
+    int Heard() { return RampFrame(app.Render(audiotest::kBlock)[0]); }
 
     testsupport::TempDir song;
     fronttest::FakeSongSounds sounds;
@@ -79,7 +79,7 @@ TEST_F(SoundFrontMusic, PauseSeekAndOffsetChangesFollowThePlayClock) {
     // Paused, the music neither sounds nor moves, however long the pause.
     app->PauseBGM();
     const double pausedAt = app->GetBgmPostion();
-    EXPECT_EQ(fronttest::Rms(app.RenderMs(1000)), 0.0);
+    EXPECT_EQ(audiotest::Rms(app.RenderMs(1000)), 0.0);
     EXPECT_DOUBLE_EQ(app->GetBgmPostion(), pausedAt);
 
     struct Step {
@@ -144,7 +144,7 @@ TEST_F(SoundFrontMusic, SpeedIsClampedAndKeepsTheKeyWhileTheMusicRunsFaster) {
     EXPECT_NEAR(app->GetBgmPostion(), 370 + 2000, 40);
     const std::vector<float> tail(second.begin() + static_cast<std::ptrdiff_t>(second.size() / 2),
                                   second.end());
-    EXPECT_NEAR(fronttest::LeftHz(tail), 440.0, 440.0 * 0.03);
+    EXPECT_NEAR(audiotest::ZeroCrossingHz(audiotest::Left(tail), audiotest::kRate), 440.0, 440.0 * 0.03);
 
     // A music start at speed 2 gets the speed, the pitch shift and the same lead.
     app->StopAllMusic();
@@ -172,10 +172,10 @@ TEST_F(SoundFrontMusic, VolumeMuteAndStop) {
 
     app->SetBgmMute(true);
     const double before = app->GetBgmPostion();
-    EXPECT_EQ(fronttest::Rms(app.RenderMs(100)), 0.0);
+    EXPECT_EQ(audiotest::Rms(app.RenderMs(100)), 0.0);
     EXPECT_GT(app->GetBgmPostion(), before) << "muted music moves on";
     app->SetBgmMute(false);
-    EXPECT_GT(fronttest::Rms(app.RenderMs(100)), 0.0);
+    EXPECT_GT(audiotest::Rms(app.RenderMs(100)), 0.0);
 
     app->PlayDrumPad(-1, EChannel::Snare, false);
     app->StopAllMusic();
@@ -191,9 +191,9 @@ TEST_F(SoundFrontMusic, LoadSoundKeepsThePlayableFilesOfTheChartOnly) {
     testsupport::TempDir dir;
     const auto folder = dir.Path() / "song";
     for (const char* name : {"Bgm.OGG", "snare.flac", "Sub/Kick.wav", "noext", "neither.wav"}) {
-        fronttest::WriteLevel(folder / name, 50, 0.25f);
+        audiotest::WriteLevel(folder / name, 50, 0.25f);
     }
-    fronttest::WriteLevel(dir.Path() / "outside.wav", 50, 0.25f);
+    audiotest::WriteLevel(dir.Path() / "outside.wav", 50, 0.25f);
     testsupport::WriteFile(folder / "broken.wav", "no sound here");
     testsupport::WriteFile(folder / "bad1.mp3", "no music here");
     fs::create_directories(folder / "bad2.ogg");  // a folder, not a file
@@ -244,7 +244,7 @@ TEST_F(SoundFrontMusic, EveryMusicChipOfARunSharesItsGroup) {
     EXPECT_DOUBLE_EQ(group->GetChannel(1).GetPositionMs(), 700);
 
     app->PauseBGM();
-    EXPECT_EQ(fronttest::Rms(app.RenderMs(50)), 0.0) << "a pause reaches both";
+    EXPECT_EQ(audiotest::Rms(app.RenderMs(50)), 0.0) << "a pause reaches both";
     app->SetPitch(1.5f);
     clock.now = 3100;
     app->PlayBGM();

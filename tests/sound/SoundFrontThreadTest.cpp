@@ -12,19 +12,6 @@
 using fronttest::FrontApp;
 using Kessaro::EChannel;
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-}  // namespace
-
 TEST(SoundFrontThreads, ADrumHitFromAnotherThreadSoundsInTheNextBlock) {
     FrontApp app;
     auto& front = app.Start();
@@ -34,10 +21,10 @@ TEST(SoundFrontThreads, ADrumHitFromAnotherThreadSoundsInTheNextBlock) {
     std::atomic<bool> stop{false};
     // The first block that begins after a hit returned starts with it.
     std::thread audio([&] {
-        std::vector<float> block(fronttest::kBlock * 2);
+        std::vector<float> block(audiotest::kBlock * 2);
         while (!stop) {
             const int before = played.load();
-            front.System().Render(block.data(), fronttest::kBlock);
+            front.System().Render(block.data(), audiotest::kBlock);
             if (before > heard) {
                 EXPECT_FLOAT_EQ(block[0], fronttest::kDrumLevel) << "hit " << before;
                 heard = before;
@@ -50,7 +37,7 @@ TEST(SoundFrontThreads, ADrumHitFromAnotherThreadSoundsInTheNextBlock) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
             front.PlayDrumPad(-1, EChannel::Snare, false);
             played = i;
-            WaitFor([&] { return heard >= i; }, 5.0);
+            audiotest::WaitFor([&] { return heard >= i; }, 5.0);
             front.NoteGroup()->Stop();
         }
     });
@@ -72,7 +59,7 @@ TEST(SoundFrontThreads, HitsKeysAndMusicControlsFromSeveralThreadsAtOnce) {
     FrontApp app;
     fronttest::WritePianoKeys(app.DataFolder());
     testsupport::TempDir song;
-    fronttest::WriteRamp(song.Path() / "bgm.wav", 3.0);
+    audiotest::WriteRamp(song.Path() / "bgm.wav", 3 * audiotest::kRate);
     fronttest::FakeSongSounds chart;
     chart.entries = {{1, "bgm.wav", true, false}};
     fronttest::FakeRunClock clock;
@@ -84,9 +71,9 @@ TEST(SoundFrontThreads, HitsKeysAndMusicControlsFromSeveralThreadsAtOnce) {
 
     std::atomic<bool> stop{false};
     std::thread audio([&] {
-        std::vector<float> block(fronttest::kBlock * 2);
+        std::vector<float> block(audiotest::kBlock * 2);
         while (!stop) {
-            front.System().Render(block.data(), fronttest::kBlock);
+            front.System().Render(block.data(), audiotest::kBlock);
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });

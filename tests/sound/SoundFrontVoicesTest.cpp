@@ -32,7 +32,7 @@ Kessaro::CChip ClickChip(int number) {
 TEST(SoundFrontVoices, APadHitPlaysTheChartsSampleElseTheBuiltInOne) {
     FrontApp app;
     testsupport::TempDir song;
-    fronttest::WriteLevel(song.Path() / "snare.wav", 1000, kSongLevel);
+    audiotest::WriteLevel(song.Path() / "snare.wav", 1000, kSongLevel);
     testsupport::WriteFile(song.Path() / "broken.wav", "not a sample");
     fronttest::FakeSongSounds chart;
     chart.entries = {{7, "snare.wav", false, true}, {8, "broken.wav", false, true}};
@@ -57,7 +57,7 @@ TEST(SoundFrontVoices, APadHitPlaysTheChartsSampleElseTheBuiltInOne) {
         SCOPED_TRACE(c.why);
         Settle(app);
         app->PlayDrumPad(c.wav, c.channel, c.forceDefault);
-        EXPECT_FLOAT_EQ(app.Render(fronttest::kBlock)[0], c.heard);
+        EXPECT_FLOAT_EQ(app.Render(audiotest::kBlock)[0], c.heard);
         const auto voices = app->Voices();
         ASSERT_EQ(voices.size(), c.heard > 0 ? 1u : 0u);
         if (voices.empty()) continue;
@@ -164,7 +164,7 @@ TEST(SoundFrontVoices, ClicksAndInterfaceSoundsPlayInTheirGroups) {
         SCOPED_TRACE(c.why);
         Settle(app);
         c.play();
-        EXPECT_NEAR(app.Render(fronttest::kBlock)[0], c.heard, 1e-6);
+        EXPECT_NEAR(app.Render(audiotest::kBlock)[0], c.heard, 1e-6);
         const auto voices = app->Voices();
         ASSERT_EQ(voices.size(), c.heard > 0 ? 1u : 0u);
         if (!voices.empty()) EXPECT_EQ(voices[0].Note, c.tag);
@@ -188,7 +188,7 @@ TEST(SoundFrontVoices, TheDrumVolumeGoesUpToOnePointTwo) {
 TEST(SoundFrontVoices, ThirtyTwoChannelsAreSharedAndMusicGivesWayLast) {
     FrontApp app;
     testsupport::TempDir song;
-    fronttest::WriteRamp(song.Path() / "bgm.wav", 2.0);
+    audiotest::WriteRamp(song.Path() / "bgm.wav", 2 * audiotest::kRate);
     fronttest::FakeSongSounds chart;
     chart.entries = {{1, "bgm.wav", true, false}};
     app.Start().LoadSound(chart, song.Path().string());

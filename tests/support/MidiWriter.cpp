@@ -1,10 +1,57 @@
-// The test MIDI writer.
+// The test MIDI writer and the byte pieces it is made of.
 #include "support/MidiWriter.h"
 
-#include <initializer_list>
 #include <stdexcept>
 
 namespace testsupport {
+
+namespace midibytes {
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes BigEndian(std::uint32_t value, int count) {
+    Bytes out;
+    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return out;
+}
+
+Bytes Vlq(std::uint32_t value) {
+    Bytes out{static_cast<std::uint8_t>(value & 0x7F)};
+    while (value >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
+    return out;
+}
+
+Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Chunk(std::string_view id, const Bytes& body, std::optional<std::uint32_t> length) {
+    return Cat({Text(id), BigEndian(length.value_or(static_cast<std::uint32_t>(body.size())), 4), body});
+}
+
+Bytes Header(int format, int tracks, int division) {
+    return Chunk("MThd", Cat({BigEndian(format, 2), BigEndian(tracks, 2), BigEndian(division, 2)}));
+}
+
+Bytes Ev(std::uint32_t delta, const Bytes& message) { return Cat({Vlq(delta), message}); }
+
+Bytes Meta(std::uint32_t delta, std::uint8_t type, const Bytes& data) {
+    return Ev(delta, Cat({{0xFF, type}, Vlq(static_cast<std::uint32_t>(data.size())), data}));
+}
+
+Bytes EndOfTrack() { return Meta(0, 0x2F, {}); }
+
+Bytes Tempo(std::uint32_t micros) { return Meta(0, 0x51, BigEndian(micros, 3)); }
+
+Bytes Smf(std::initializer_list<Bytes> trackBodies, int division) {
+    Bytes out = Header(1, static_cast<int>(trackBodies.size()), division);
+    for (const Bytes& body : trackBodies) out = Cat({out, Chunk("MTrk", body)});
+    return out;
+}
+
+}  // namespace midibytes
 
 MidiWriter::MidiWriter(int format, int ticksPerQuarter)
     : m_Format(format), m_TicksPerQuarter(ticksPerQuarter) {}
@@ -19,14 +66,22 @@ MidiWriter::TrackData& MidiWriter::Current() {
     return m_Tracks.back();
 }
 
-MidiWriter& MidiWriter::Raw(std::uint32_t tick, const Bytes& message) {
+std::uint32_t MidiWriter::DeltaTo(std::uint32_t tick) {
     TrackData& track = Current();
     if (tick < track.lastTick) throw std::invalid_argument("MIDI events must come in tick order");
-    const Bytes delta = Vlq(tick - track.lastTick);
-    track.body.insert(track.body.end(), delta.begin(), delta.end());
-    track.body.insert(track.body.end(), message.begin(), message.end());
+    const std::uint32_t delta = tick - track.lastTick;
     track.lastTick = tick;
+    return delta;
+}
+
+MidiWriter& MidiWriter::Append(const Bytes& event) {
+    Bytes& body = Current().body;
+    body.insert(body.end(), event.begin(), event.end());
     return *this;
+}
+
+MidiWriter& MidiWriter::Raw(std::uint32_t tick, const Bytes& message) {
+    return Append(midibytes::Ev(DeltaTo(tick), message));
 }
 
 MidiWriter& MidiWriter::NoteOn(std::uint32_t tick, int channel, int note, int velocity) {
@@ -40,52 +95,19 @@ MidiWriter& MidiWriter::NoteOff(std::uint32_t tick, int channel, int note, int v
 }
 
 MidiWriter& MidiWriter::Meta(std::uint32_t tick, std::uint8_t type, const Bytes& data) {
-    Bytes message{0xFF, type};
-    const Bytes length = Vlq(static_cast<std::uint32_t>(data.size()));
-    message.insert(message.end(), length.begin(), length.end());
-    message.insert(message.end(), data.begin(), data.end());
-    return Raw(tick, message);
+    return Append(midibytes::Meta(DeltaTo(tick), type, data));
 }
 
 MidiWriter& MidiWriter::Tempo(std::uint32_t tick, std::uint32_t microsPerQuarter) {
-    return Meta(tick, 0x51, BigEndian(microsPerQuarter, 3));
+    return Meta(tick, 0x51, midibytes::BigEndian(microsPerQuarter, 3));
 }
 
 MidiWriter::Bytes MidiWriter::Build() const {
-    Bytes header;
-    for (const std::uint32_t word :
-         {static_cast<std::uint32_t>(m_Format), static_cast<std::uint32_t>(m_Tracks.size()),
-          static_cast<std::uint32_t>(m_TicksPerQuarter)}) {
-        const Bytes bytes = BigEndian(word, 2);
-        header.insert(header.end(), bytes.begin(), bytes.end());
-    }
-    Bytes out = Chunk("MThd", header);
+    Bytes out = midibytes::Header(m_Format, static_cast<int>(m_Tracks.size()), m_TicksPerQuarter);
     for (const TrackData& track : m_Tracks) {
-        Bytes body = track.body;
-        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-        const Bytes chunk = Chunk("MTrk", body);
-        out.insert(out.end(), chunk.begin(), chunk.end());
+        out = midibytes::Cat(
+            {out, midibytes::Chunk("MTrk", midibytes::Cat({track.body, midibytes::EndOfTrack()}))});
     }
-    return out;
-}
-
-MidiWriter::Bytes MidiWriter::Vlq(std::uint32_t value) {
-    Bytes out{static_cast<std::uint8_t>(value & 0x7F)};
-    while (value >>= 7) out.insert(out.begin(), static_cast<std::uint8_t>(0x80 | (value & 0x7F)));
-    return out;
-}
-
-MidiWriter::Bytes MidiWriter::BigEndian(std::uint32_t value, int count) {
-    Bytes out;
-    for (int i = count - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-    return out;
-}
-
-MidiWriter::Bytes MidiWriter::Chunk(std::string_view id, const Bytes& body) {
-    Bytes out(id.begin(), id.end());
-    const Bytes length = BigEndian(static_cast<std::uint32_t>(body.size()), 4);
-    out.insert(out.end(), length.begin(), length.end());
-    out.insert(out.end(), body.begin(), body.end());
     return out;
 }
 

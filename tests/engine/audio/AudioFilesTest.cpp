@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 using engine::AudioResult;
@@ -28,7 +28,7 @@ TEST(AudioFiles, EachFormatLoadsAsSampleAndStream) {
         {"a22.ogg", audiotest::kOgg, 22050, 0.05, "ogg at 22.05 kHz"},
         {"odd.wav", audiotest::kWav16, 44056, 0.03, "an uncommon rate, without a short phase cycle"},
     };
-    constexpr int kRate = 48000;
+    using audiotest::kRate;
     testsupport::TempDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

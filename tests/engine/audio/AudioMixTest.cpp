@@ -2,7 +2,7 @@
 // is busy; handles that outlive their channel.
 #include <gtest/gtest.h>
 
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 using engine::AudioResult;
@@ -12,14 +12,14 @@ using engine::SoundMode::Stream;
 
 namespace {
 
-constexpr int kRate = 48000;
+using audiotest::kRate;
 
 struct Fixture {
     testsupport::TempDir dir;
     audiotest::OfflineAudio audio;
     engine::SoundPtr quarter;  // one second of 0.25
     Fixture() {
-        audiotest::WriteConstant(dir / "quarter.wav", kRate, kRate, 8192);
+        audiotest::WriteLevel(dir / "quarter.wav", 1000, 0.25f);
         quarter = audio.Load(dir / "quarter.wav", Sample);
     }
 };

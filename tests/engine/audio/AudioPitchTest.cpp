@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 using engine::AudioResult;
@@ -30,7 +30,7 @@ TEST(AudioPitch, GroupPitchAndTheEffectSetSpeedAndKey) {
         {Sample, 2.0f, 0.5f, 440, "samples go through the effect too"},
         {Stream, 1.0f, 0.5f, 220, "the effect alone lowers the key at the same speed"},
     };
-    constexpr int kRate = 48000;
+    using audiotest::kRate;
     testsupport::TempDir dir;
     audiotest::WriteSine(dir / "a440.wav", audiotest::kWav16, 440.0, 4.0, kRate);
     for (const auto& c : cases) {
@@ -55,7 +55,7 @@ TEST(AudioPitch, GroupPitchAndTheEffectSetSpeedAndKey) {
 }
 
 TEST(AudioPitch, ChangingSpeedWhilePlayingKeepsThePosition) {
-    constexpr int kRate = 48000;
+    using audiotest::kRate;
     testsupport::TempDir dir;
     audiotest::WriteSine(dir / "a440.wav", audiotest::kWav16, 440.0, 4.0, kRate);
     audiotest::OfflineAudio audio;

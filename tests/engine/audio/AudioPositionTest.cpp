@@ -2,7 +2,7 @@
 // seek, pause, loop and end, for samples and streams alike.
 #include <gtest/gtest.h>
 
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 using engine::AudioResult;
@@ -12,7 +12,7 @@ using engine::SoundMode::Stream;
 
 namespace {
 
-constexpr int kRate = 48000;
+using audiotest::kRate;
 constexpr int kRampFrames = 24000;  // 500 ms, below 32768 so every frame has its own value
 
 // Left and right both hold the ramp frames first, first + 1, ... (wrapping at the ramp's end).

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "support/TestApp.h"
 
 using engine::AudioResult;
@@ -19,7 +19,7 @@ using engine::SoundMode::Stream;
 
 namespace {
 
-constexpr int kRate = 48000;
+using audiotest::kRate;
 
 // Sets an environment variable for the scope of a test.
 class ScopedEnv {
@@ -41,20 +41,11 @@ private:
     std::string m_Old;
 };
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(AudioThreads, APlayFromAnotherThreadSoundsInTheNextBlock) {
     testsupport::TempDir dir;
-    audiotest::WriteConstant(dir / "hit.wav", kRate * 3, kRate, 8192);  // rings until stopped
+    audiotest::WriteLevel(dir / "hit.wav", 3000, 0.25f);  // rings until stopped
     audiotest::OfflineAudio audio;
     auto hit = audio.Load(dir / "hit.wav", Sample);
     // One thread renders blocks back to back while another plays now and then: the first block that
@@ -80,7 +71,7 @@ TEST(AudioThreads, APlayFromAnotherThreadSoundsInTheNextBlock) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             audio->PlaySound(hit);
             played = i;
-            WaitFor([&] { return heard >= i; }, 5.0);
+            audiotest::WaitFor([&] { return heard >= i; }, 5.0);
             audio->GetMasterChannelGroup()->Stop();
         }
     });
@@ -94,7 +85,7 @@ TEST(AudioThreads, StressFromManyThreads) {
     // Run under ThreadSanitizer too: plays, stops, settings, sounds and groups made and released from
     // four threads while a fifth renders and the owner updates.
     testsupport::TempDir dir;
-    audiotest::WriteConstant(dir / "hit.wav", 4800, kRate, 4000);
+    audiotest::WriteLevel(dir / "hit.wav", 100, 4000 / 32768.0f);
     audiotest::WriteSine(dir / "music.ogg", audiotest::kOgg, 440.0, 1.0, 44100);
     audiotest::OfflineAudio audio;
     std::vector<engine::SoundPtr> sounds = {audio.Load(dir / "hit.wav", Sample),
@@ -218,7 +209,7 @@ TEST(AudioThreads, AUserSoundRendersEveryFrameOnceInOrder) {
 TEST(AudioThreads, SdlDummyDriverPlaysInRealTime) {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     testsupport::TempDir dir;
-    audiotest::WriteConstant(dir / "long.wav", kRate * 4, kRate, 8192);
+    audiotest::WriteLevel(dir / "long.wav", 4000, 0.25f);
     engine::AudioSystem audio;
     ASSERT_EQ(audio.Init(), AudioResult::OK);
     EXPECT_EQ(audio.OutputName(), "sdl:dummy");
@@ -227,7 +218,7 @@ TEST(AudioThreads, SdlDummyDriverPlaysInRealTime) {
     float block[8];
     EXPECT_FALSE(audio.Render(block, 4)) << "a device pulls by itself";
     auto channel = audio.PlaySound(audio.CreateSound(dir / "long.wav", Sample).sound);
-    EXPECT_TRUE(WaitFor([&] { return channel.GetPositionMs() > 50.0; }, 5.0));
+    EXPECT_TRUE(audiotest::WaitFor([&] { return channel.GetPositionMs() > 50.0; }, 5.0));
     audio.Release();
     EXPECT_FALSE(channel.IsPlaying());
 }
@@ -236,7 +227,7 @@ TEST(AudioThreads, NoDeviceFallsBackToASilentOutputThatAdvances) {
     ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
     testsupport::TestApp app;  // captures the log
     testsupport::TempDir dir;
-    audiotest::WriteConstant(dir / "short.wav", kRate / 10, kRate, 8192);
+    audiotest::WriteLevel(dir / "short.wav", 100, 0.25f);
     engine::AudioSystem audio;
     ASSERT_EQ(audio.Init(), AudioResult::OK);
     EXPECT_EQ(audio.OutputName(), "silent");
@@ -247,5 +238,6 @@ TEST(AudioThreads, NoDeviceFallsBackToASilentOutputThatAdvances) {
     EXPECT_EQ(warnings, 1);
     auto channel = audio.PlaySound(audio.CreateSound(dir / "short.wav", Sample).sound);
     EXPECT_TRUE(channel.IsPlaying());
-    EXPECT_TRUE(WaitFor([&] { return !channel.IsPlaying(); }, 5.0)) << "a 100 ms sound ends in time";
+    EXPECT_TRUE(audiotest::WaitFor([&] { return !channel.IsPlaying(); }, 5.0))
+        << "a 100 ms sound ends in time";
 }

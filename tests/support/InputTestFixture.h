@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/AppTime.h"
@@ -12,6 +13,7 @@
 #include "core/Common.h"
 #include "core/EventCenter.h"
 #include "core/KeyConfig.h"
+#include "core/Language.h"
 #include "core/LocalConfig.h"
 #include "core/PlatformInterface.h"
 #include "input/InputManager.h"
@@ -74,7 +76,28 @@ struct CleanInputState {
 
 class InputFixture : public ::testing::Test {
 protected:
-    InputFixture() { manager = &app.Runtime().CreateObject("InputRoot").AddComponent<InputManager>(); }
+    InputFixture() { CreateManager(); }
+
+    // The manager on a new "InputRoot" object (after DestroyManager), as the application makes it.
+    InputManager& CreateManager() {
+        manager = &app.Runtime().CreateObject("InputRoot").AddComponent<InputManager>();
+        return *manager;
+    }
+    // Destroys the manager's object; the manager goes with it.
+    void DestroyManager() { app.Runtime().Destroy(*app.Runtime().Find("InputRoot")); }
+
+    // The shipped language table, in English.
+    Language& UseEnglish() {
+        auto& language = app.Runtime().CreateObject("Language").AddComponent<Language>();
+        language.currentLanguage = LANGUAGE::English;
+        return language;
+    }
+
+    // A platform message to the manager, delivered by the short frame that follows.
+    void Send(const std::string& method, const std::string& text) {
+        bridge.SendMessage(manager->ReceiverName(), method, text);
+        app.Step(0.001);
+    }
 
     // Frames up to `seconds` of fake time, then the application clock reads that time.
     void AdvanceTo(double seconds) {
