@@ -32,9 +32,5 @@ touch_line=$(grep -n '多点触摸 : ' "$log" | head -n 1 | cut -d: -f1)
 [ -n "$ver_line" ] && [ -n "$touch_line" ] && [ "$ver_line" -lt "$touch_line" ] ||
   fail "the root's creation lines are missing or out of order"
 tail -n 1 "$log" | grep -q 'Application quit !' || fail "last log line: $(tail -n 1 "$log")"
-grep -q '"NormalExit"' "$dir/prefs.json" || fail "NormalExit not stored"
-python3 - "$dir/prefs.json" <<'PY' || fail "NormalExit is not 1"
-import json, sys
-assert json.load(open(sys.argv[1]))["NormalExit"]["i"] == 1
-PY
+tr -d ' \t\n' <"$dir/prefs.json" | grep -q '"NormalExit":{"i":1}' || fail "NormalExit is not 1"
 echo "headless start and quit: ok"
