@@ -3,16 +3,9 @@
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/TextUtil.h"
 
 namespace {
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 std::vector<std::string> SplitFields(std::string_view line) {
     std::vector<std::string> fields;
@@ -48,7 +41,7 @@ std::vector<std::vector<std::string>> CSV::ParseRows(std::string_view text) {
         std::string_view line = text.substr(start, end - start);
         // A file saved with CRLF would otherwise carry '\r' at the end of every English text.
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        const std::string_view trimmed = Trim(line);
+        const std::string_view trimmed = engine::TrimAscii(line);
         if (!trimmed.empty() && !trimmed.starts_with("//")) rows.push_back(SplitFields(line));
         start = end + 1;
     }

@@ -4,23 +4,18 @@
 #include "core/Common.h"
 #include "core/KeyConfig.h"
 #include "core/LocalConfig.h"
+#include "engine/TextUtil.h"
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 // The preset name of a line whose first field is "Name=<name>"; empty for any other line.
 std::string_view PresetName(std::string_view line) {
     const auto first = line.substr(0, line.find(';'));
     const auto eq = first.find('=');
-    if (eq == std::string_view::npos || Trim(first.substr(0, eq)) != "Name") return {};
+    if (eq == std::string_view::npos || engine::TrimAscii(first.substr(0, eq)) != "Name") return {};
     const auto name = first.substr(eq + 1);
     if (name.find('=') != std::string_view::npos) return {};
-    return Trim(name);
+    return engine::TrimAscii(name);
 }
 
 }  // namespace
@@ -29,7 +24,7 @@ void Common::SetPadKeyConfig(std::string_view str) {
     int index = 0;
     while (!str.empty()) {
         const auto end = str.find('\n');
-        const auto line = Trim(str.substr(0, end));
+        const auto line = engine::TrimAscii(str.substr(0, end));
         str.remove_prefix(end == std::string_view::npos ? str.size() : end + 1);
         const auto name = PresetName(line);
         if (name.empty()) continue;

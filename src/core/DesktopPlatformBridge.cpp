@@ -18,34 +18,23 @@
 #include "core/Common.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/TextUtil.h"
 #include "engine/WebAddress.h"
 
 extern char** environ;
 
 namespace {
 
-std::string Trim(std::string s) {
-    auto space = [](unsigned char c) { return std::isspace(c) != 0; };
-    s.erase(s.begin(), std::find_if_not(s.begin(), s.end(), space));
-    s.erase(std::find_if_not(s.rbegin(), s.rend(), space).base(), s.end());
-    return s;
-}
-
 std::string FirstLine(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::string line;
     if (!in || !std::getline(in, line)) return {};
-    return Trim(line);
-}
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return std::string(engine::TrimAscii(line));
 }
 
 std::string Md5Lower(const std::string& text) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    return Lower(Common::GetMD5(std::span<const uint8_t>(bytes, text.size())));
+    return engine::AsciiLower(Common::GetMD5(std::span<const uint8_t>(bytes, text.size())));
 }
 
 // "xx:xx:xx:xx:xx:xx" with hexadecimal digits, not all zero.
@@ -164,7 +153,7 @@ std::string DesktopPlatformBridge::HardwareAddress() const {
     // The kernel's listing order is not stable across starts; names are.
     std::sort(interfaces.begin(), interfaces.end());
     for (const auto& dir : interfaces) {
-        const std::string address = Lower(FirstLine(dir / "address"));
+        const std::string address = engine::AsciiLower(FirstLine(dir / "address"));
         if (IsHardwareAddress(address)) return address;
     }
     // No usable interface: an address made from the machine id, in the same shape.

@@ -8,17 +8,12 @@
 #include "core/Common.h"
 #include "core/ConfigFields.h"
 #include "engine/Log.h"
+#include "engine/TextUtil.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 using Pads = STPadValue<std::vector<CKeyAssign>>;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-    return s;
-}
 
 std::vector<std::string_view> Split(std::string_view s, char sep) {
     std::vector<std::string_view> parts;
@@ -37,7 +32,7 @@ int DrumPadOf(std::string_view name) {
 }
 
 bool ParseNumber(std::string_view text, int& out) {
-    text = Trim(text);
+    text = engine::TrimAscii(text);
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
@@ -112,7 +107,7 @@ void KeyConfig::SetDefaultKeyAssign(const std::string& deviceName) {
             engine::Log::Error("默认按键设置初始格式错误: " + std::string(field));
             return;
         }
-        const auto padName = Trim(parts[0]);
+        const auto padName = engine::TrimAscii(parts[0]);
         const int pad = DrumPadOf(padName);
         if (pad < 0) continue;
         auto& slots = keyAssign[pad];
@@ -121,7 +116,7 @@ void KeyConfig::SetDefaultKeyAssign(const std::string& deviceName) {
         int notes = 0;
         bool ignoredNotes = false;
         for (size_t i = 0; i < entries.size() && i < 5; ++i) {
-            const auto entry = Trim(entries[i]);
+            const auto entry = engine::TrimAscii(entries[i]);
             int number = 0;
             if (entry.empty() || !ParseNumber(entry.substr(1), number)) continue;
             if (entry[0] == 'K') {

@@ -1,14 +1,14 @@
 // Web address check.
 #include "engine/WebAddress.h"
 
-#include <cctype>
 #include <string>
+
+#include "engine/TextUtil.h"
 
 namespace engine {
 
 bool IsWebAddress(std::string_view url) {
-    std::string head(url.substr(0, 8));
-    for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string head = AsciiLower(url.substr(0, 8));
     size_t scheme = 0;
     if (head.starts_with("https://")) {
         scheme = 8;

@@ -18,6 +18,7 @@
 #include "core/PlatformInterface.h"
 #include "core/STPadValue.h"
 #include "engine/Log.h"
+#include "engine/TextUtil.h"
 #include "input/Input_Bluetooth.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mobile_USB.h"
@@ -38,16 +39,9 @@ EPad PadTo3Pad(int pad) {
     return kFold[pad];
 }
 
-std::string_view Trim(std::string_view s) {
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 // A decimal integer with an optional sign and blanks around it.
 std::optional<int> ParseInt(std::string_view field) {
-    field = Trim(field);
+    field = engine::TrimAscii(field);
     bool negative = false;
     if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
         negative = field.front() == '-';

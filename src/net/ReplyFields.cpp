@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/TextUtil.h"
 
 namespace net {
 
@@ -67,13 +68,7 @@ std::optional<std::string> TextOf(const nlohmann::json* value) {
     return value->get<std::string>();
 }
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
+std::string Lower(std::string_view text) { return engine::AsciiLower(text); }
 
 void LogUnreadable(std::string_view func, std::string_view member) {
     engine::Log::Warning(std::string(func) + " reply without a usable \"" + std::string(member) +

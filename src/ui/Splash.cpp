@@ -8,18 +8,9 @@
 #include "core/PlatformInterface.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/TextUtil.h"
 
-namespace {
-
-std::string Trim(std::string_view s) {
-    const char* ws = " \t\r\n\f\v";
-    const auto b = s.find_first_not_of(ws);
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(ws);
-    return std::string(s.substr(b, e - b + 1));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void Splash::Start() { StartCoroutine(StartSequence()); }
 
@@ -39,8 +30,8 @@ void Splash::LoadChanINI() {
         start = nl + 1;
     }
     auto& online = AppServices::Online();
-    if (!parts.empty()) online.SetChannel(Trim(parts[0]));
-    if (parts.size() >= 2) online.SetIdentifier(Trim(parts[1]));
+    if (!parts.empty()) online.SetChannel(std::string(engine::TrimAscii(parts[0])));
+    if (parts.size() >= 2) online.SetIdentifier(std::string(engine::TrimAscii(parts[1])));
 }
 
 void Splash::LoadPadINI() { Common::SetPadKeyConfig(runtime().Data().ReadFile("Pad.ini").value_or("")); }
