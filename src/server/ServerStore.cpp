@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <future>
+#include <unordered_map>
 
 #include "engine/Log.h"
 #include "server/PrivateFiles.h"
@@ -103,17 +104,71 @@ const struct {
 };
 const char* const kLateIndexes = "CREATE INDEX IF NOT EXISTS tokens_device ON tokens(uid, device);";
 
-// One prepared statement; values are bound by position (1-based).
+}  // namespace
+
+// The prepared statements of one connection, kept for its life: preparing costs more than most of
+// the statements take to run. Keyed by the address of the statement's text, a literal.
+class ServerStore::Statements {
+public:
+    explicit Statements(sqlite3* db) : m_Db(db) {}
+    ~Statements() {
+        for (auto& [sql, entry] : m_Cached) sqlite3_finalize(entry.stmt);
+    }
+    Statements(const Statements&) = delete;
+    Statements& operator=(const Statements&) = delete;
+
+    sqlite3* Db() const { return m_Db; }
+    // The statement of that text, ready to bind; nullptr when it does not prepare. `cached` tells
+    // whether it must be given back rather than finalized (one in use already gives a fresh one).
+    sqlite3_stmt* Take(const char* sql, bool& cached) {
+        auto& entry = m_Cached[sql];
+        cached = !entry.inUse;
+        if (cached && entry.stmt) {
+            entry.inUse = true;
+            return entry.stmt;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(m_Db, sql, -1, cached ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, nullptr) !=
+            SQLITE_OK) {
+            engine::Log::Error(std::string("server database: cannot prepare a statement: ") +
+                               sqlite3_errmsg(m_Db));
+            sqlite3_finalize(stmt);
+            cached = false;
+            return nullptr;
+        }
+        if (cached) entry = {stmt, true};
+        return stmt;
+    }
+    void GiveBack(const char* sql, sqlite3_stmt* stmt) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        m_Cached[sql].inUse = false;
+    }
+
+private:
+    struct Entry {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    sqlite3* m_Db;
+    std::unordered_map<const char*, Entry> m_Cached;
+};
+
+namespace {
+
+// One prepared statement of a connection's cache; values are bound by position (1-based).
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : m_Db(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_Stmt, nullptr) != SQLITE_OK) {
-            engine::Log::Error(std::string("server database: cannot prepare a statement: ") +
-                               sqlite3_errmsg(db));
-            m_Stmt = nullptr;
+    Statement(ServerStore::Statements& cache, const char* sql)
+        : m_Cache(cache), m_Sql(sql), m_Db(cache.Db()), m_Stmt(cache.Take(sql, m_Cached)) {}
+    ~Statement() {
+        if (!m_Stmt) return;
+        if (m_Cached) {
+            m_Cache.GiveBack(m_Sql, m_Stmt);
+        } else {
+            sqlite3_finalize(m_Stmt);
         }
     }
-    ~Statement() { sqlite3_finalize(m_Stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -161,7 +216,10 @@ public:
     }
 
 private:
+    ServerStore::Statements& m_Cache;
+    const char* m_Sql;
     sqlite3* m_Db;
+    bool m_Cached = false;
     sqlite3_stmt* m_Stmt = nullptr;
     bool m_BindFailed = false;
     bool m_Failed = false;
@@ -178,7 +236,8 @@ bool ExecOn(sqlite3* db, const char* sql) {
 }
 
 bool HasColumn(sqlite3* db, const char* table, const char* column) {
-    Statement q(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+    ServerStore::Statements cache(db);
+    Statement q(cache, "SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
     q.Bind(1, std::string_view(table)).Bind(2, std::string_view(column));
     return q.Step();
 }
@@ -189,7 +248,7 @@ std::string DisplayName(const std::string& nickname, int64_t uid) {
     return nickname.empty() ? "Player " + std::to_string(uid) : nickname;
 }
 
-std::optional<STAccount> LoadAccount(sqlite3* db, int64_t uid) {
+std::optional<STAccount> LoadAccount(ServerStore::Statements& db, int64_t uid) {
     Statement q(db, "SELECT uid, mobile, nickname, exp, level, upgrad_exp FROM accounts WHERE uid = ?1");
     q.Bind(1, uid);
     if (!q.Step()) return std::nullopt;
@@ -285,6 +344,12 @@ std::unique_ptr<ServerStore> ServerStore::Open(const std::filesystem::path& file
     return store;
 }
 
+ServerStore::ServerStore(sqlite3* writeDb, sqlite3* readDb)
+    : m_Db(writeDb),
+      m_ReadDb(readDb),
+      m_Write(std::make_unique<Statements>(writeDb)),
+      m_Read(std::make_unique<Statements>(readDb)) {}
+
 ServerStore::~ServerStore() {
     {
         std::lock_guard lock(m_QueueLock);
@@ -292,11 +357,16 @@ ServerStore::~ServerStore() {
     }
     m_QueueWake.notify_all();
     if (m_Writer.joinable()) m_Writer.join();
+    m_Read.reset();
+    m_Write.reset();
     sqlite3_close(m_ReadDb);
     sqlite3_close(m_Db);
 }
 
-bool ServerStore::Exec(const char* sql) { return ExecOn(m_Db, sql); }
+bool ServerStore::Exec(const char* sql) {
+    Statement st(*m_Write, sql);
+    return st.Run();
+}
 
 // --- The writer ---------------------------------------------------------------------------------
 
@@ -413,12 +483,14 @@ void ServerStore::WriteFeedback(const std::vector<STFeedback>& batch) {
         bool ok = true;
         for (const auto& f : batch) {
             Statement ins(
-                m_Db, "INSERT INTO feedback(err, trace, platform, ver, received) VALUES(?1, ?2, ?3, ?4, ?5)");
+                *m_Write,
+                "INSERT INTO feedback(err, trace, platform, ver, received) VALUES(?1, ?2, ?3, ?4, ?5)");
             ins.Bind(1, f.err).Bind(2, f.trace).Bind(3, f.platform).Bind(4, f.ver).Bind(5, f.received);
             ok = ins.Run() && ok;
         }
         Statement trim(
-            m_Db, "DELETE FROM feedback WHERE id NOT IN (SELECT id FROM feedback ORDER BY id DESC LIMIT ?1)");
+            *m_Write,
+            "DELETE FROM feedback WHERE id NOT IN (SELECT id FROM feedback ORDER BY id DESC LIMIT ?1)");
         trim.Bind(1, int64_t{feedbackKept});
         ok = trim.Run() && ok;
         if (!ok || !Exec("COMMIT;")) {
@@ -458,12 +530,12 @@ std::optional<STLogin> ServerStore::LoginNow(const std::string& uuid, const std:
     std::optional<int64_t> uid;
     bool pending = false;
     if (!mobile.empty()) {
-        Statement q(m_Db, "SELECT uid, uuid FROM accounts WHERE mobile = ?1 ORDER BY uid LIMIT 1");
+        Statement q(*m_Write, "SELECT uid, uuid FROM accounts WHERE mobile = ?1 ORDER BY uid LIMIT 1");
         q.Bind(1, mobile);
         if (q.Step()) {
             uid = q.Int(0);
             if (q.Text(1) != uuid) {
-                Statement known(m_Db, "SELECT 1 FROM account_devices WHERE uid = ?1 AND uuid = ?2");
+                Statement known(*m_Write, "SELECT 1 FROM account_devices WHERE uid = ?1 AND uuid = ?2");
                 known.Bind(1, *uid).Bind(2, uuid);
                 pending = !known.Step();
                 if (known.Failed()) return std::nullopt;
@@ -472,53 +544,53 @@ std::optional<STLogin> ServerStore::LoginNow(const std::string& uuid, const std:
         if (q.Failed()) return std::nullopt;
     }
     if (!uid) {
-        Statement q(m_Db, "SELECT uid FROM accounts WHERE uuid = ?1 ORDER BY uid LIMIT 1");
+        Statement q(*m_Write, "SELECT uid FROM accounts WHERE uuid = ?1 ORDER BY uid LIMIT 1");
         q.Bind(1, uuid);
         if (q.Step()) uid = q.Int(0);
         if (q.Failed()) return std::nullopt;
     }
     if (!uid) {
-        Statement ins(m_Db, "INSERT INTO accounts(uuid, mobile, upgrad_exp) VALUES(?1, ?2, ?3)");
+        Statement ins(*m_Write, "INSERT INTO accounts(uuid, mobile, upgrad_exp) VALUES(?1, ?2, ?3)");
         ins.Bind(1, uuid).Bind(2, mobile).Bind(3, int64_t{server::ExpForLevel(1)});
         if (!ins.Run()) return std::nullopt;
         uid = sqlite3_last_insert_rowid(m_Db);
     }
-    Statement ins(m_Db, "INSERT INTO tokens(token_hash, uid, device, verified) VALUES(?1, ?2, ?3, ?4)");
+    Statement ins(*m_Write, "INSERT INTO tokens(token_hash, uid, device, verified) VALUES(?1, ?2, ?3, ?4)");
     ins.Bind(1, tokenHash).Bind(2, *uid).Bind(3, uuid).Bind(4, int64_t{pending ? 0 : 1});
     if (!ins.Run()) return std::nullopt;
     // Only this device's older tokens go: logins elsewhere never end another device's session.
-    Statement trim(m_Db,
+    Statement trim(*m_Write,
                    "DELETE FROM tokens WHERE uid = ?1 AND device = ?2 AND rowid NOT IN"
                    " (SELECT rowid FROM tokens WHERE uid = ?1 AND device = ?2 ORDER BY rowid DESC LIMIT ?3)");
     trim.Bind(1, *uid).Bind(2, uuid).Bind(3, int64_t{tokensPerDevice});
     if (!trim.Run()) return std::nullopt;
-    auto account = LoadAccount(m_Db, *uid);
+    auto account = LoadAccount(*m_Write, *uid);
     if (!account) return std::nullopt;
     return STLogin{std::move(*account), pending};
 }
 
 std::optional<STAccount> ServerStore::VerifyTokenNow(const std::string& tokenHash) {
-    Statement q(m_Db, "SELECT uid, device FROM tokens WHERE token_hash = ?1");
+    Statement q(*m_Write, "SELECT uid, device FROM tokens WHERE token_hash = ?1");
     q.Bind(1, tokenHash);
     if (!q.Step()) return std::nullopt;
     const int64_t uid = q.Int(0);
     const std::string device = q.Text(1);
-    Statement upd(m_Db, "UPDATE tokens SET verified = 1 WHERE token_hash = ?1");
+    Statement upd(*m_Write, "UPDATE tokens SET verified = 1 WHERE token_hash = ?1");
     upd.Bind(1, tokenHash);
     if (!upd.Run()) return std::nullopt;
     if (!device.empty()) {
-        Statement trust(m_Db, "INSERT OR IGNORE INTO account_devices(uid, uuid) VALUES(?1, ?2)");
+        Statement trust(*m_Write, "INSERT OR IGNORE INTO account_devices(uid, uuid) VALUES(?1, ?2)");
         trust.Bind(1, uid).Bind(2, device);
         if (!trust.Run()) return std::nullopt;
     }
-    return LoadAccount(m_Db, uid);
+    return LoadAccount(*m_Write, uid);
 }
 
 std::optional<STAccount> ServerStore::RecordResultNow(int64_t uid, const STResult& r) {
-    auto account = LoadAccount(m_Db, uid);
+    auto account = LoadAccount(*m_Write, uid);
     if (!account) return std::nullopt;
     Statement ins(
-        m_Db,
+        *m_Write,
         "INSERT INTO results(uid, song_id, md5, title, dtx_label, dlevel, full_credit, score, fever_score,"
         " max_combo, perfect, good, miss, accurate, stable, game_time, touch_mode, is_cheat, device_name,"
         " grade, played) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16,"
@@ -545,7 +617,7 @@ std::optional<STAccount> ServerStore::RecordResultNow(int64_t uid, const STResul
         .Bind(20, r.grade)
         .Bind(21, r.timeStr);
     if (!ins.Run()) return std::nullopt;
-    Statement trim(m_Db,
+    Statement trim(*m_Write,
                    "DELETE FROM results WHERE uid = ?1 AND id NOT IN"
                    " (SELECT id FROM results WHERE uid = ?1 ORDER BY id DESC LIMIT ?2)");
     trim.Bind(1, uid).Bind(2, int64_t{resultsPerAccount});
@@ -553,7 +625,7 @@ std::optional<STAccount> ServerStore::RecordResultNow(int64_t uid, const STResul
 
     if (!r.isCheat) {
         Statement rank(
-            m_Db,
+            *m_Write,
             "INSERT INTO song_ranks(uid, md5, song_id, title, dtx_label, score, grade, accurate, stable,"
             " played) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"
             " ON CONFLICT(uid, md5) DO UPDATE SET song_id = excluded.song_id, title = excluded.title,"
@@ -572,14 +644,14 @@ std::optional<STAccount> ServerStore::RecordResultNow(int64_t uid, const STResul
             .Bind(10, r.timeStr);
         if (!rank.Run()) return std::nullopt;
         server::AddExperience(*account, r.expGain);
-        Statement upd(m_Db, "UPDATE accounts SET exp = ?2, level = ?3, upgrad_exp = ?4 WHERE uid = ?1");
+        Statement upd(*m_Write, "UPDATE accounts SET exp = ?2, level = ?3, upgrad_exp = ?4 WHERE uid = ?1");
         upd.Bind(1, uid)
             .Bind(2, int64_t{account->exp})
             .Bind(3, int64_t{account->level})
             .Bind(4, int64_t{account->upgradExp});
         if (!upd.Run()) return std::nullopt;
     }
-    return LoadAccount(m_Db, uid);
+    return LoadAccount(*m_Write, uid);
 }
 
 void ServerStore::LoginAsync(std::string uuid, std::string mobile, std::string tokenHash,
@@ -597,7 +669,7 @@ void ServerStore::VerifyTokenAsync(std::string tokenHash, Done<STAccount> done) 
 void ServerStore::RevokeTokenAsync(std::string tokenHash, Done<bool> done) {
     SubmitValue<bool>(
         [this, tokenHash = std::move(tokenHash)]() -> std::optional<bool> {
-            Statement del(m_Db, "DELETE FROM tokens WHERE token_hash = ?1");
+            Statement del(*m_Write, "DELETE FROM tokens WHERE token_hash = ?1");
             del.Bind(1, tokenHash);
             if (!del.Run()) return std::nullopt;
             return true;
@@ -635,13 +707,13 @@ std::optional<STAccount> ServerStore::RecordResult(int64_t uid, STResult result)
 
 std::optional<STAccount> ServerStore::Account(int64_t uid) {
     std::lock_guard lock(m_ReadLock);
-    return LoadAccount(m_ReadDb, uid);
+    return LoadAccount(*m_Read, uid);
 }
 
 std::optional<STToken> ServerStore::Token(std::string_view tokenHash) {
     if (tokenHash.empty()) return std::nullopt;
     std::lock_guard lock(m_ReadLock);
-    Statement q(m_ReadDb, "SELECT uid, verified, device FROM tokens WHERE token_hash = ?1");
+    Statement q(*m_Read, "SELECT uid, verified, device FROM tokens WHERE token_hash = ?1");
     q.Bind(1, tokenHash);
     if (!q.Step()) return std::nullopt;
     return STToken{q.Int(0), q.Int(1) != 0, q.Text(2)};
@@ -649,7 +721,7 @@ std::optional<STToken> ServerStore::Token(std::string_view tokenHash) {
 
 std::vector<STSkillRow> ServerStore::SkillRows(int limit) {
     std::lock_guard lock(m_ReadLock);
-    Statement q(m_ReadDb,
+    Statement q(*m_Read,
                 "SELECT a.uid, a.nickname, SUM(r.grade = 'SS') AS ss, SUM(r.grade = 'S') AS s, SUM(r.grade = "
                 "'A') AS ga,"
                 " SUM(r.grade = 'B'), SUM(r.grade = 'C'), CAST(ROUND(AVG(r.accurate)) AS INTEGER) AS acc,"
@@ -670,7 +742,7 @@ std::vector<STSkillRow> ServerStore::SkillRows(int limit) {
 
 std::vector<STScoreRow> ServerStore::ScoreRows(int limit) {
     std::lock_guard lock(m_ReadLock);
-    Statement q(m_ReadDb,
+    Statement q(*m_Read,
                 "SELECT r.title, a.nickname, a.uid, r.dtx_label, r.score, r.played FROM song_ranks r"
                 " JOIN accounts a ON a.uid = r.uid ORDER BY r.score DESC, r.played, a.uid LIMIT ?1");
     q.Bind(1, int64_t{limit});
@@ -679,7 +751,7 @@ std::vector<STScoreRow> ServerStore::ScoreRows(int limit) {
 
 std::vector<STScoreRow> ServerStore::SongScoreRows(int songId, int limit) {
     std::lock_guard lock(m_ReadLock);
-    Statement q(m_ReadDb,
+    Statement q(*m_Read,
                 "SELECT r.title, a.nickname, a.uid, r.dtx_label, r.score, r.played FROM song_ranks r"
                 " JOIN accounts a ON a.uid = r.uid WHERE r.song_id = ?1"
                 " ORDER BY r.score DESC, r.played, a.uid LIMIT ?2");

@@ -87,6 +87,9 @@ public:
     std::vector<server::STScoreRow> ScoreRows(int limit);
     std::vector<server::STScoreRow> SongScoreRows(int songId, int limit);
 
+    // The prepared statements of one connection (the implementation's).
+    class Statements;
+
 private:
     struct Job {
         // Runs inside the group transaction under a savepoint of its own; false undoes it alone.
@@ -95,7 +98,7 @@ private:
         std::function<void(bool)> done;
     };
 
-    ServerStore(sqlite3* writeDb, sqlite3* readDb) : m_Db(writeDb), m_ReadDb(readDb) {}
+    ServerStore(sqlite3* writeDb, sqlite3* readDb);
     void Submit(Job job);
     // Queues `work` and hands its value to `done` once committed.
     template <typename T>
@@ -114,6 +117,8 @@ private:
 
     sqlite3* m_Db = nullptr;      // the writer's (and Open's) connection
     sqlite3* m_ReadDb = nullptr;  // reads, under m_ReadLock
+    std::unique_ptr<Statements> m_Write;
+    std::unique_ptr<Statements> m_Read;
     std::mutex m_ReadLock;
 
     std::mutex m_QueueLock;
