@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <future>
 
@@ -205,39 +206,42 @@ std::optional<GameService::Replies> GameService::Login(GameSession& session, con
                                done({Err("Login", "ServerError", "the server could not log in the account")});
                                return;
                            }
-                           // A new login on the same connection replaces the session's earlier token.
-                           if (!session.tokenHash.empty())
-                               m_Store.RevokeTokenAsync(session.tokenHash, [](auto) {});
-                           const server::STAccount& account = login->account;
-                           session.uid = account.uid;
-                           session.tokenHash = hash;
-                           session.songIdByMd5.clear();
-                           ojson reply = Ok("Login");
-                           if (login->pending) {
-                               // Nothing of the account is shown before the code is given: a fresh account's
-                               // data.
-                               engine::Log::Info("server: login of account " + std::to_string(account.uid) +
-                                                 " waits for a verification code (another device)");
-                               server::STAccount blank;
-                               blank.uid = account.uid;
-                               blank.mobile = account.mobile;
-                               blank.upgradExp = server::ExpForLevel(1);
-                               reply["result"] = AccountData(blank, token);
-                           } else {
-                               engine::Log::Info("server: login of account " + std::to_string(account.uid));
-                               reply["result"] = AccountData(account, token);
-                           }
-                           reply["versionToReview"] = m_Settings.versionToReview;
-                           reply["isVerifyCode"] = login->pending || m_Settings.isVerifyCode;
-                           reply["maxVer"] = m_Settings.maxVer.empty() ? version : m_Settings.maxVer;
-                           reply["promptList"] = m_Settings.promptList;
-                           // The client asks for the package tree only when its language changes: it comes
-                           // with the login.
-                           ojson push = Ok("SongPackageInfoRsp");
-                           push["result"] = m_Settings.songPackages;
-                           done({reply, push});
+                           done(LoggedIn(session, *login, token, hash, version));
                        });
     return std::nullopt;
+}
+
+GameService::Replies GameService::LoggedIn(GameSession& session, const server::STLogin& login,
+                                           const std::string& token, const std::string& tokenHash,
+                                           const std::string& version) {
+    // A new login on the same connection replaces the session's earlier token.
+    if (!session.tokenHash.empty()) m_Store.RevokeTokenAsync(session.tokenHash, [](auto) {});
+    const server::STAccount& account = login.account;
+    session.uid = account.uid;
+    session.tokenHash = tokenHash;
+    session.songIdByMd5.clear();
+    ojson reply = Ok("Login");
+    if (login.pending) {
+        // Nothing of the account is shown before the code is given: a fresh account's data.
+        engine::Log::Info("server: login of account " + std::to_string(account.uid) +
+                          " waits for a verification code (another device)");
+        server::STAccount blank;
+        blank.uid = account.uid;
+        blank.mobile = account.mobile;
+        blank.upgradExp = server::ExpForLevel(1);
+        reply["result"] = AccountData(blank, token);
+    } else {
+        engine::Log::Info("server: login of account " + std::to_string(account.uid));
+        reply["result"] = AccountData(account, token);
+    }
+    reply["versionToReview"] = m_Settings.versionToReview;
+    reply["isVerifyCode"] = login.pending || m_Settings.isVerifyCode;
+    reply["maxVer"] = m_Settings.maxVer.empty() ? version : m_Settings.maxVer;
+    reply["promptList"] = m_Settings.promptList;
+    // The client asks for the package tree only when its language changes: it comes with the login.
+    ojson push = Ok("SongPackageInfoRsp");
+    push["result"] = m_Settings.songPackages;
+    return {reply, push};
 }
 
 GameService::Replies GameService::GetGameConfig(const json& req) {

@@ -68,6 +68,9 @@ private:
     std::optional<Replies> Dispatch(GameSession& session, const std::string& func, const nlohmann::json& req,
                                     Done& done);
     std::optional<Replies> Login(GameSession& session, const nlohmann::json& req, Done& done);
+    // The session takes the login; its reply and the package push.
+    Replies LoggedIn(GameSession& session, const server::STLogin& login, const std::string& token,
+                     const std::string& tokenHash, const std::string& version);
     std::optional<Replies> Logout(GameSession& session, const nlohmann::json& req, Done& done);
     std::optional<Replies> QuitCurrentAccount(GameSession& session, const nlohmann::json& req, Done& done);
     std::optional<Replies> Settlement(GameSession& session, const nlohmann::json& req, Done& done);
