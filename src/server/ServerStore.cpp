@@ -336,7 +336,15 @@ std::unique_ptr<ServerStore> ServerStore::Open(const std::filesystem::path& file
     sqlite3_busy_timeout(readDb, 5000);
     std::unique_ptr<ServerStore> store(new ServerStore(db, readDb));
     try {
-        store->m_Writer = std::thread([s = store.get()] { s->WriterLoop(); });
+        store->m_Writer = std::thread([s = store.get()] {
+            try {
+                s->WriterLoop();
+            } catch (const std::exception& e) {
+                engine::Log::Exception(std::string("server database: the writer stopped: ") + e.what());
+            } catch (...) {
+                engine::Log::Exception("server database: the writer stopped");
+            }
+        });
     } catch (const std::exception& e) {
         error = std::string("cannot start the database writer: ") + e.what();
         return nullptr;
