@@ -3,8 +3,6 @@
 // only for the code the server sends, and one device's logins never end another's.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "engine/Log.h"
 #include "net/ServerFrame.h"
 #include "server/AllocationMeter.h"
@@ -154,14 +152,16 @@ protected:
     static std::string Err(const json& reply) {
         return reply["status"] == "ok" ? "ok" : reply["result"]["err"];
     }
-    // The code of the last "verification code" line of the log.
+    // The code of the last "verification code" line of the log, which names the number masked only.
     std::optional<int> LastCode() const {
         std::optional<int> code;
-        const std::regex line(
-            "^server: verification code ([0-9]{6}) for account [0-9]+ \\(mobile \\*+11\\)$");
+        const std::string head = "server: verification code ";
         for (const auto& l : log->Lines()) {
-            std::smatch m;
-            if (std::regex_match(l.text, m, line)) code = std::stoi(m[1].str());
+            if (l.text.rfind(head, 0) != 0) continue;
+            EXPECT_NE(l.text.find("(mobile *********11)"), std::string::npos) << l.text;
+            const std::string digits = l.text.substr(head.size(), 6);
+            EXPECT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << l.text;
+            code = std::stoi(digits);
         }
         return code;
     }
