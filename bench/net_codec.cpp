@@ -1,9 +1,11 @@
 // Frame codec throughput: encode and decode of a typical message (a results report of about 20
-// fields), per second, in the client's direction and in the server's.
+// fields), per second, in the client's direction and in the server's; and the frame reader's pass
+// over a buffer of frame-start bytes ("8080..."), whose cost grows with the buffer in proportion.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "net/FrameReader.h"
 #include "net/ServerFrame.h"
 
 namespace {
@@ -42,8 +44,22 @@ void DecodeInbound(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+void ResyncOverFrameStartBytes(benchmark::State& state) {
+    const auto size = static_cast<size_t>(state.range(0));
+    std::string garbage;
+    while (garbage.size() + 2 <= size) garbage += "80";
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(garbage.data()), garbage.size());
+    for (auto _ : state) {
+        FrameReader reader(EFrameDirection::Outbound, size + 16);
+        reader.Append(bytes);
+        benchmark::DoNotOptimize(reader.Next(0));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(garbage.size()));
+}
+
 }  // namespace
 
+BENCHMARK(ResyncOverFrameStartBytes)->Arg(4096)->Arg(65536);
 BENCHMARK(EncodeOutbound);
 BENCHMARK(DecodeOutbound);
 BENCHMARK(EncodeInbound);

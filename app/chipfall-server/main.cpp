@@ -1,6 +1,7 @@
 // chipfall-server: the local game server for development, tests and the game's default server.
 // Keeps its settings file and database in --data DIR and serves until SIGINT or SIGTERM.
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "engine/Log.h"
 #include "server/GameServer.h"
+#include "server/PrivateFiles.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
 
@@ -75,17 +77,27 @@ std::filesystem::path BuildSettingsFile(const char* argv0) {
     return std::filesystem::path(CHIPFALL_SOURCE_DATA_DIR) / "BuildSettings.json";
 }
 
-// Log lines to standard error; texts are written as they are.
+// Log lines to standard error; texts are written as they are. Plain information lines (the
+// settlement lines among them) carry no prefix; warnings and errors are marked with their type.
 class ConsoleLogSink : public engine::ILogSink {
 public:
     void OnLog(engine::LogType type, const std::string& text, const std::string& /*trace*/) override {
         std::lock_guard lock(m_Lock);
-        std::cerr << "[" << engine::LogTypeName(type) << "] " << text << std::endl;
+        if (type != engine::LogType::Log) std::cerr << "[" << engine::LogTypeName(type) << "] ";
+        std::cerr << text << std::endl;
     }
 
 private:
     std::mutex m_Lock;
 };
+
+// Every connection is a descriptor: take all the hard limit allows.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 }  // namespace
 
@@ -104,10 +116,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
+    RaiseDescriptorLimit();
     try {
         std::string error;
-        std::error_code ec;
-        std::filesystem::create_directories(options->data, ec);
+        if (!server::CreatePrivateFolder(options->data, error)) {
+            std::cerr << "chipfall-server: " << error << "\n";
+            return 1;
+        }
         auto settings = ServerSettings::LoadOrCreate(options->data, BuildSettingsFile(argv[0]), error);
         if (!settings) {
             std::cerr << "chipfall-server: " << error << "\n";

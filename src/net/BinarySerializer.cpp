@@ -18,9 +18,9 @@ std::vector<uint8_t> BinarySerializer::Serialize2(std::string_view str) {
     return GZipUtil::Compress(Bytes(str));
 }
 
-std::optional<std::string> BinarySerializer::Deserialize(std::span<const uint8_t> data) {
+std::optional<std::string> BinarySerializer::Deserialize(std::span<const uint8_t> data, size_t cap) {
     if (data.empty()) return std::nullopt;
-    const auto plain = GZipUtil::Decompress(data);
+    const auto plain = GZipUtil::Decompress(data, cap);
     if (plain.empty()) return std::nullopt;
     return std::string(plain.begin(), plain.end());
 }

@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -46,6 +47,10 @@ std::vector<uint8_t> GZipUtil::Decompress(std::span<const uint8_t> zippedData, s
         const int rc = inflate(&zs, Z_NO_FLUSH);
         const size_t got = kBlock - zs.avail_out;
         if (out.size() + got > cap) break;
+        if (out.size() + got > out.capacity()) {
+            // Grown by doubling, but never reserved past the cap.
+            out.reserve(std::min(cap, std::max(out.capacity() * 2, out.size() + got)));
+        }
         out.insert(out.end(), block, block + got);
         if (rc == Z_STREAM_END) {
             if (zs.avail_in == 0) {

@@ -19,6 +19,7 @@ public:
     virtual void TopNavRefreshInfo() {}
     virtual void PlayerInfoUIRefreshInfo() {}
     virtual void VerifyCodeUIShow() {}
+    virtual void VerifyCodeUIHide() {}
 
     // The game configuration of the login reply, handed over whole; false when it was refused.
     virtual bool GameRulesSetGameRules(const nlohmann::json& /*config*/) { return true; }

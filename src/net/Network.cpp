@@ -157,6 +157,9 @@ void Network::Awake() {
     s.RegMessageCallback("Login", &Network::RespLogin);
     s.RegMessageCallback("StartGame", &Network::RespStartGame);
     s.RegMessageCallback("FeedbackError", &Network::ResFeedbackError);
+    s.RegMessageCallback("QuitCurrentAccount", &Network::ResQuitCurrentAccount);
+    s.RegMessageCallback("RequestVerifyCode", &Network::ResRequestVerifyCode);
+    s.RegMessageCallback("RequestVerify", &Network::ResRequestVerify);
     s.RegMessageCallback("SongPackageInfoRsp", &Network::ResSongPackageInfo);
     s.RegMessageCallback("GetSongPackageInfo", &Network::ResSongPackageInfo);
     m_HeartBeatTimer = RealNow();
@@ -612,4 +615,80 @@ void Network::ResSongPackageInfo(const std::string& text) {
         }
     }
     Hooks().HomeCoroutineReflashNetDtxFiles(*tree);
+}
+
+// --- Account: log-out and verification code -------------------------------------------------
+
+void Network::QuitCurrentAccount(bool deleteAccount) {
+    if (auto* rt = engine::Runtime::TryCurrent()) rt->Prefs().SetString("mobile", "");
+    nlohmann::ordered_json message;
+    message["func"] = "QuitCurrentAccount";
+    message["userID"] = UserData::userID;
+    message["token"] = UserData::token;
+    message["delete"] = deleteAccount ? 1 : 0;
+    Send(message);
+}
+
+void Network::ResQuitCurrentAccount(const std::string& text) {
+    // Whatever the server says, the device logs in again without a number.
+    if (!net::ParseReply(text, "QuitCurrentAccount")) return;
+    ShowDialog(Language::Get("Tips"), Language::Get("AccTips2"));
+    Login("");
+}
+
+void Network::RequestVerifyCode() {
+    nlohmann::ordered_json message;
+    message["func"] = "RequestVerifyCode";
+    message["userID"] = UserData::userID;
+    message["token"] = UserData::token;
+    message["mobile"] = UserData::mobile;
+    Send(message);
+}
+
+void Network::ResRequestVerifyCode(const std::string& text) {
+    const auto reply = net::ParseReply(text, "RequestVerifyCode");
+    if (!reply) return;
+    const auto status = net::TextOf(net::Member(*reply, "status"));
+    if (status && net::Lower(*status) == "ok") return;
+    ShowDialog(Language::Get("NetworkErrorsTitle"), Language::Get("NetworkErrorsDesc"));
+}
+
+void Network::RequestVerify(int code) {
+    nlohmann::ordered_json message;
+    message["func"] = "RequestVerify";
+    message["userID"] = UserData::userID;
+    message["token"] = UserData::token;
+    message["mobile"] = UserData::mobile;
+    message["code"] = std::to_string(code);
+    Send(message);
+}
+
+void Network::ResRequestVerify(const std::string& text) {
+    const auto reply = net::ParseReply(text, "RequestVerify");
+    if (!reply) return;
+    const auto status = net::TextOf(net::Member(*reply, "status"));
+    if (!status) return;
+    if (net::Lower(*status) == "ok") {
+        UserData::isVerifyCode = false;
+        // The account the code unlocked, when the server sends it along.
+        const nlohmann::json* result = net::Member(*reply, "result");
+        if (result && result->is_object() && result->contains("uid")) UserData::SetUserData(*result);
+        Hooks().VerifyCodeUIHide();
+        Hooks().TopNavRefreshInfo();
+        Hooks().PlayerInfoUIRefreshInfo();
+        return;
+    }
+    if (*status != "err") {
+        ShowDialog(Language::Get("NetworkErrorsTitle"), Language::Get("NetworkErrorsDesc"));
+        return;
+    }
+    const auto err = net::TextOf(Nested(*reply, "result", "err"));
+    if (!err) return;
+    if (*err == "VerifyCodeExpired") {
+        ShowDialog(Language::Get("Tips"), Language::Get("VerifyTips1"));
+    } else if (*err == "IncorrectVerifyCode") {
+        ShowDialog(Language::Get("Tips"), Language::Get("VerifyTips2"));
+        Hooks().VerifyCodeUIHide();
+        QuitCurrentAccount(false);
+    }
 }

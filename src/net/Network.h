@@ -72,6 +72,11 @@ public:
     static void Settlement(const SettlementReport& songInfo, float gameTime, bool isCheat);
     static void GetUserData();
     static void GetSongPackageInfo();
+    // The account screens: log out (or delete the account) and log in again without a number;
+    // ask for a verification code and send it.
+    static void QuitCurrentAccount(bool deleteAccount);
+    static void RequestVerifyCode();
+    static void RequestVerify(int code);
 
     // Reply handlers, each given the reply's JSON text (or the local event's text).
     static void RespConnected(const std::string& text);
@@ -86,6 +91,9 @@ public:
     static void ResFeedbackError(const std::string& text);
     static void ResSongPackageInfo(const std::string& text);
     static void ResSettlement(const std::string& text);
+    static void ResQuitCurrentAccount(const std::string& text);
+    static void ResRequestVerifyCode(const std::string& text);
+    static void ResRequestVerify(const std::string& text);
 
     // The application version as sent: every "." removed, blanks trimmed ("2.3.1" -> "231").
     static std::string VersionText();

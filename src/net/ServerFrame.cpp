@@ -52,14 +52,14 @@ std::optional<std::string> ServerFrame::EncodeOutboundPayload(std::string_view k
     return EncryptToBase64(key, Bytes(inner));
 }
 
-std::optional<std::string> ServerFrame::DecodeOutboundPayload(std::string_view key,
-                                                              std::string_view payload) {
+std::optional<std::string> ServerFrame::DecodeOutboundPayload(std::string_view key, std::string_view payload,
+                                                              size_t maxText) {
     const auto inner = DecryptFromBase64(key, payload);
     if (!inner) return std::nullopt;
     const auto zipped =
         net::Base64Decode(std::string_view(reinterpret_cast<const char*>(inner->data()), inner->size()));
     if (!zipped) return std::nullopt;
-    return BinarySerializer::Deserialize(*zipped);
+    return BinarySerializer::Deserialize(*zipped, maxText);
 }
 
 std::optional<std::string> ServerFrame::EncodeInboundPayload(std::string_view key, std::string_view json) {
@@ -67,17 +67,18 @@ std::optional<std::string> ServerFrame::EncodeInboundPayload(std::string_view ke
     return EncryptToBase64(key, BinarySerializer::Serialize2(json));
 }
 
-std::optional<std::string> ServerFrame::DecodeInboundPayload(std::string_view key, std::string_view payload) {
+std::optional<std::string> ServerFrame::DecodeInboundPayload(std::string_view key, std::string_view payload,
+                                                             size_t maxText) {
     const auto zipped = DecryptFromBase64(key, payload);
     if (!zipped) return std::nullopt;
-    return BinarySerializer::Deserialize(*zipped);
+    return BinarySerializer::Deserialize(*zipped, maxText);
 }
 
 std::optional<std::string> ServerFrame::DecodePayload(EFrameDirection d, std::string_view key,
-                                                      std::string_view payload) {
+                                                      std::string_view payload, size_t maxText) {
     try {
-        return d == EFrameDirection::Outbound ? DecodeOutboundPayload(key, payload)
-                                              : DecodeInboundPayload(key, payload);
+        return d == EFrameDirection::Outbound ? DecodeOutboundPayload(key, payload, maxText)
+                                              : DecodeInboundPayload(key, payload, maxText);
     } catch (const std::exception&) {
         return std::nullopt;  // bad_alloc at worst: the payload is dropped like any other bad one
     }

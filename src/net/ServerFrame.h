@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/GZipUtil.h"
+
 enum class EFrameDirection {
     Outbound,  // client to server
     Inbound,   // server to client
@@ -36,13 +38,17 @@ public:
 
     // Outbound payload: Base64(AES(Base64(gzip(json)))). Encoding failures are logged (never the key).
     static std::optional<std::string> EncodeOutboundPayload(std::string_view key, std::string_view json);
-    static std::optional<std::string> DecodeOutboundPayload(std::string_view key, std::string_view payload);
+    // `maxText`: the most the JSON text may inflate to; inflating stops as soon as it is passed.
+    static std::optional<std::string> DecodeOutboundPayload(std::string_view key, std::string_view payload,
+                                                            size_t maxText = GZipUtil::maxInflatedBytes);
     // Inbound payload: Base64(AES(gzip(json))), one Base64 layer less.
     static std::optional<std::string> EncodeInboundPayload(std::string_view key, std::string_view json);
-    static std::optional<std::string> DecodeInboundPayload(std::string_view key, std::string_view payload);
+    static std::optional<std::string> DecodeInboundPayload(std::string_view key, std::string_view payload,
+                                                           size_t maxText = GZipUtil::maxInflatedBytes);
     // The JSON text of a payload of that direction; nullopt when any layer fails. Never throws.
     static std::optional<std::string> DecodePayload(EFrameDirection d, std::string_view key,
-                                                    std::string_view payload);
+                                                    std::string_view payload,
+                                                    size_t maxText = GZipUtil::maxInflatedBytes);
 
     // Headers; nullopt for a length the direction cannot carry (outbound: 65,536 and more).
     static std::optional<std::string> OutboundHeader(size_t length);

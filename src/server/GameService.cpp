@@ -1,11 +1,14 @@
 // Handlers of the game-server messages. Replies use only the statuses "ok" and "err": the client
 // treats any other status as a network failure, and for some messages that quits the program.
+// Completions of the store run on its writer thread; they touch only the session of their request.
 #include "server/GameService.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <exception>
+#include <future>
 
 #include "engine/Log.h"
 #include "server/ServerJson.h"
@@ -49,6 +52,8 @@ ojson TokenInvalid(const std::string& func) {
     return Err(func, "TokenInvalid", "the login token is not valid");
 }
 
+ojson Busy(const std::string& func) { return Err(func, "TooManyRequests", "too many requests, try later"); }
+
 std::string Upper(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
     return s;
@@ -90,8 +95,13 @@ ojson ScoreRowsJson(const std::vector<server::STScoreRow>& rows) {
 
 }  // namespace
 
-GameService::GameService(const ServerSettings& settings, ServerStore& store)
-    : m_Settings(settings), m_Store(store), m_Thresholds(settings.GradeThresholds()) {
+GameService::GameService(const ServerSettings& settings, ServerStore& store,
+                         std::function<Clock::time_point()> now)
+    : m_Settings(settings),
+      m_Store(store),
+      m_Now(now ? std::move(now) : [] { return Clock::now(); }),
+      m_Thresholds(settings.GradeThresholds()),
+      m_FeedbackByAddress(feedbackBurstPerAddress, feedbackPerSecondPerAddress) {
     const auto& packages = settings.songPackages.value("folderList", ojson::array());
     for (const auto& pkg : packages) {
         for (const auto& song : pkg.value("songList", ojson::array())) {
@@ -102,43 +112,67 @@ GameService::GameService(const ServerSettings& settings, ServerStore& store)
     }
 }
 
-std::vector<ojson> GameService::Handle(GameSession& session, const json& request) {
+void GameService::HandleAsync(GameSession& session, const json& request, Done done) {
     std::string func;
+    std::optional<Replies> now;
     try {
         const auto name = JsonText(request, "func");
-        if (!name) return {};
-        func = *name;
-        if (func == "Login") return Login(session, request);
-        if (func == "GetGameConfig") return GetGameConfig(request);
-        if (func == "CheckUpdate") return CheckUpdate(request);
-        if (func == "Heartbeat") return {};
-        if (func == "Logout") return Logout(session, request);
-        if (func == "StartGame") return StartGame(session, request);
-        if (func == "Settlement") return Settlement(session, request);
-        if (func == "GetUserData") return GetUserData(request);
-        if (func == "GetSongPackageInfo") return GetSongPackageInfo(request);
-        if (func == "GetRankList") return GetRankList(request);
-        if (func == "GetSongRankList") return GetSongRankList(request);
-        if (func == "FeedbackError") return FeedbackError(request);
-        if (!IsPlainName(func)) return {};
-        return {Err(func, "UnknownFunc", "this server does not handle " + func)};
+        if (!name) {
+            now = Replies{};
+        } else {
+            func = *name;
+            now = Dispatch(session, func, request, done);
+        }
     } catch (const std::exception& e) {
         engine::Log::Exception(std::string("server: a handler failed: ") + e.what());
+        now = IsPlainName(func) ? Replies{Err(func, "ServerError", "the server could not handle the request")}
+                                : Replies{};
     } catch (...) {
         engine::Log::Exception("server: a handler failed");
+        now = IsPlainName(func) ? Replies{Err(func, "ServerError", "the server could not handle the request")}
+                                : Replies{};
     }
-    if (!IsPlainName(func)) return {};
-    return {Err(func, "ServerError", "the server could not handle the request")};
+    // A handler that handed `done` on has moved it away.
+    if (now && done) done(std::move(*now));
 }
 
-std::optional<int64_t> GameService::CheckToken(const json& req) const {
+GameService::Replies GameService::Handle(GameSession& session, const json& request) {
+    std::promise<Replies> answer;
+    auto future = answer.get_future();
+    HandleAsync(session, request, [&answer](Replies replies) { answer.set_value(std::move(replies)); });
+    return future.get();
+}
+
+std::optional<GameService::Replies> GameService::Dispatch(GameSession& session, const std::string& func,
+                                                          const json& req, Done& done) {
+    if (func == "Login") return Login(session, req, done);
+    if (func == "GetGameConfig") return GetGameConfig(req);
+    if (func == "CheckUpdate") return CheckUpdate(req);
+    if (func == "Heartbeat") return Replies{};
+    if (func == "Logout") return Logout(session, req, done);
+    if (func == "QuitCurrentAccount") return QuitCurrentAccount(session, req, done);
+    if (func == "StartGame") return StartGame(session, req);
+    if (func == "Settlement") return Settlement(session, req, done);
+    if (func == "GetUserData") return GetUserData(req);
+    if (func == "GetSongPackageInfo") return GetSongPackageInfo(req);
+    if (func == "GetRankList") return GetRankList(req);
+    if (func == "GetSongRankList") return GetSongRankList(req);
+    if (func == "FeedbackError") return FeedbackError(session, req);
+    if (func == "RequestVerifyCode") return RequestVerifyCode(req);
+    if (func == "RequestVerify") return RequestVerify(req, done);
+    if (!IsPlainName(func)) return Replies{};
+    return Replies{Err(func, "UnknownFunc", "this server does not handle " + func)};
+}
+
+std::optional<GameService::Checked> GameService::CheckToken(const json& req, bool allowPending) const {
     const auto token = JsonText(req, "token");
     auto uid = JsonInt(req, "userId");
     if (!uid) uid = JsonInt(req, "userID");
     if (!token || token->empty() || token->size() > 2 * server::tokenBytes || !uid) return std::nullopt;
-    const auto owner = m_Store.TokenOwner(server::TokenHash(*token));
-    if (!owner || *owner != *uid) return std::nullopt;
-    return owner;
+    std::string hash = server::TokenHash(*token);
+    const auto stored = m_Store.Token(hash);
+    if (!stored || stored->uid != *uid || (!stored->verified && !allowPending)) return std::nullopt;
+    return Checked{stored->uid, std::move(hash)};
 }
 
 ojson GameService::AccountData(const server::STAccount& a, const std::string& token) const {
@@ -152,32 +186,56 @@ ojson GameService::AccountData(const server::STAccount& a, const std::string& to
             {"record", RecordJson(a.record).dump()}};
 }
 
-GameService::Replies GameService::Login(GameSession& session, const json& req) {
+std::optional<GameService::Replies> GameService::Login(GameSession& session, const json& req, Done& done) {
     const auto uuid = JsonText(req, "UUID");
-    const std::string mobile = JsonText(req, "mobile").value_or("");
+    std::string mobile = JsonText(req, "mobile").value_or("");
     if (!uuid || uuid->empty() || uuid->size() > maxUuid) {
-        return {Err("Login", "InvalidArgument", "the login needs a device id")};
+        return Replies{Err("Login", "InvalidArgument", "the login needs a device id")};
     }
-    if (mobile.size() > maxMobile) return {Err("Login", "InvalidArgument", "the mobile number is too long")};
-    const auto account = m_Store.FindOrCreateAccount(*uuid, mobile);
+    if (mobile.size() > maxMobile) {
+        return Replies{Err("Login", "InvalidArgument", "the mobile number is too long")};
+    }
     const auto token = server::NewToken();
-    if (!account || !token) return {Err("Login", "ServerError", "the server could not log in the account")};
-    const std::string hash = server::TokenHash(*token);
-    if (!m_Store.IssueToken(account->uid, hash)) {
-        return {Err("Login", "ServerError", "the server could not log in the account")};
-    }
-    // A new login on the same connection replaces the session's earlier token.
-    if (!session.tokenHash.empty()) m_Store.RevokeToken(session.tokenHash);
-    session.uid = account->uid;
-    session.tokenHash = hash;
-    session.songIdByMd5.clear();
-    engine::Log::Info("server: login of account " + std::to_string(account->uid));
-
+    if (!token) return Replies{Err("Login", "ServerError", "the server could not log in the account")};
+    std::string hash = server::TokenHash(*token);
     const std::string version = server::ClipUtf8(JsonText(req, "version").value_or(""), maxVersion);
+    m_Store.LoginAsync(*uuid, mobile, hash,
+                       [this, &session, hash, token = *token, version,
+                        done = std::move(done)](std::optional<server::STLogin> login) {
+                           if (!login) {
+                               done({Err("Login", "ServerError", "the server could not log in the account")});
+                               return;
+                           }
+                           done(LoggedIn(session, *login, token, hash, version));
+                       });
+    return std::nullopt;
+}
+
+GameService::Replies GameService::LoggedIn(GameSession& session, const server::STLogin& login,
+                                           const std::string& token, const std::string& tokenHash,
+                                           const std::string& version) {
+    // A new login on the same connection replaces the session's earlier token.
+    if (!session.tokenHash.empty()) m_Store.RevokeTokenAsync(session.tokenHash, [](auto) {});
+    const server::STAccount& account = login.account;
+    session.uid = account.uid;
+    session.tokenHash = tokenHash;
+    session.songIdByMd5.clear();
     ojson reply = Ok("Login");
-    reply["result"] = AccountData(*account, *token);
+    if (login.pending) {
+        // Nothing of the account is shown before the code is given: a fresh account's data.
+        engine::Log::Info("server: login of account " + std::to_string(account.uid) +
+                          " waits for a verification code (another device)");
+        server::STAccount blank;
+        blank.uid = account.uid;
+        blank.mobile = account.mobile;
+        blank.upgradExp = server::ExpForLevel(1);
+        reply["result"] = AccountData(blank, token);
+    } else {
+        engine::Log::Info("server: login of account " + std::to_string(account.uid));
+        reply["result"] = AccountData(account, token);
+    }
     reply["versionToReview"] = m_Settings.versionToReview;
-    reply["isVerifyCode"] = m_Settings.isVerifyCode;
+    reply["isVerifyCode"] = login.pending || m_Settings.isVerifyCode;
     reply["maxVer"] = m_Settings.maxVer.empty() ? version : m_Settings.maxVer;
     reply["promptList"] = m_Settings.promptList;
     // The client asks for the package tree only when its language changes: it comes with the login.
@@ -187,7 +245,8 @@ GameService::Replies GameService::Login(GameSession& session, const json& req) {
 }
 
 GameService::Replies GameService::GetGameConfig(const json& req) {
-    if (!CheckToken(req)) return {TokenInvalid("GetGameConfig")};
+    // The rules are no secret: a login that waits for its code still finishes its sequence.
+    if (!CheckToken(req, true)) return {TokenInvalid("GetGameConfig")};
     ojson reply = Ok("GetGameConfig");
     reply["result"] = m_Settings.gameConfig;
     reply["vsServer"] = {{"address", m_Settings.vsAddress}, {"port", m_Settings.vsPort}};
@@ -206,15 +265,35 @@ GameService::Replies GameService::CheckUpdate(const json& req) {
     return {reply};
 }
 
-GameService::Replies GameService::Logout(GameSession& session, const json& req) {
-    if (!CheckToken(req)) return {};
-    const std::string hash = server::TokenHash(JsonText(req, "token").value_or(""));
-    m_Store.RevokeToken(hash);
-    if (hash == session.tokenHash) {
-        session.uid = 0;
-        session.tokenHash.clear();
+void GameService::EndToken(GameSession& session, const std::string& func, const std::string& tokenHash,
+                           bool reply, Done& done) {
+    m_Store.RevokeTokenAsync(
+        tokenHash, [&session, func, tokenHash, reply, done = std::move(done)](std::optional<bool> revoked) {
+            if (revoked && tokenHash == session.tokenHash) {
+                session.uid = 0;
+                session.tokenHash.clear();
+            }
+            if (!reply) return done({});
+            done({revoked ? Ok(func) : Err(func, "ServerError", "the server could not end the login")});
+        });
+}
+
+std::optional<GameService::Replies> GameService::Logout(GameSession& session, const json& req, Done& done) {
+    const auto who = CheckToken(req, true);
+    if (!who) return Replies{};
+    EndToken(session, "Logout", who->tokenHash, false, done);
+    return std::nullopt;
+}
+
+std::optional<GameService::Replies> GameService::QuitCurrentAccount(GameSession& session, const json& req,
+                                                                    Done& done) {
+    const auto who = CheckToken(req, true);
+    if (!who) return Replies{TokenInvalid("QuitCurrentAccount")};
+    if (JsonInt(req, "delete").value_or(0) != 0) {
+        return Replies{Err("QuitCurrentAccount", "Unsupported", "this server does not delete accounts")};
     }
-    return {};
+    EndToken(session, "QuitCurrentAccount", who->tokenHash, true, done);
+    return std::nullopt;
 }
 
 GameService::Replies GameService::StartGame(GameSession& session, const json& req) {
@@ -256,6 +335,13 @@ int GameService::ExpGain(const std::string& grade, bool isCheat) {
     return 20;
 }
 
+std::string GameService::SettlementLine(const server::STResult& r) {
+    return "settlement title=\"" + server::OneLineText(r.title) +
+           "\" perfect=" + std::to_string(r.perfectNum) + " good=" + std::to_string(r.goodNum) +
+           " miss=" + std::to_string(r.missNum) + " maxcombo=" + std::to_string(r.maxComboNum) +
+           " score=" + std::to_string(r.score);
+}
+
 int GameService::SongIdFor(const GameSession& session, const std::string& md5,
                            const std::string& title) const {
     if (const auto it = session.songIdByMd5.find(md5); it != session.songIdByMd5.end()) return it->second;
@@ -263,9 +349,10 @@ int GameService::SongIdFor(const GameSession& session, const std::string& md5,
     return 0;
 }
 
-GameService::Replies GameService::Settlement(GameSession& session, const json& req) {
-    const auto uid = CheckToken(req);
-    if (!uid) return {TokenInvalid("Settlement")};
+std::optional<GameService::Replies> GameService::Settlement(GameSession& session, const json& req,
+                                                            Done& done) {
+    const auto who = CheckToken(req);
+    if (!who) return Replies{TokenInvalid("Settlement")};
     server::STResult r;
     std::string bad;
     auto count = [&](const char* key, int64_t hi, int64_t& out) {
@@ -288,7 +375,8 @@ GameService::Replies GameService::Settlement(GameSession& session, const json& r
     const auto gameTime = JsonNumber(req, "gameTime");
     if (!gameTime || *gameTime < 0 || *gameTime > maxGameSeconds) bad = bad.empty() ? "gameTime" : bad;
     if (!bad.empty())
-        return {Err("Settlement", "InvalidArgument", "the results report has no valid \"" + bad + "\"")};
+        return Replies{
+            Err("Settlement", "InvalidArgument", "the results report has no valid \"" + bad + "\"")};
 
     r.md5 = Upper(*md5);
     r.gameTime = *gameTime;
@@ -306,18 +394,29 @@ GameService::Replies GameService::Settlement(GameSession& session, const json& r
     r.expGain = ExpGain(r.grade, r.isCheat);
     r.timeStr = server::LocalTimeText();
 
-    const auto account = m_Store.RecordResult(*uid, r);
-    if (!account) return {Err("Settlement", "ServerError", "the server could not store the result")};
-    ojson reply = Ok("Settlement");
-    reply["result"] = AccountData(*account, JsonText(req, "token").value_or(""));
-    reply["songID"] = r.songId;
-    return {reply};
+    std::string line = SettlementLine(r);
+    const int songId = r.songId;
+    m_Store.RecordResultAsync(
+        who->uid, std::move(r),
+        [this, token = JsonText(req, "token").value_or(""), songId, line = std::move(line),
+         done = std::move(done)](std::optional<server::STAccount> account) {
+            if (!account) {
+                done({Err("Settlement", "ServerError", "the server could not store the result")});
+                return;
+            }
+            engine::Log::Info(line);
+            ojson reply = Ok("Settlement");
+            reply["result"] = AccountData(*account, token);
+            reply["songID"] = songId;
+            done({reply});
+        });
+    return std::nullopt;
 }
 
 GameService::Replies GameService::GetUserData(const json& req) {
-    const auto uid = CheckToken(req);
-    if (!uid) return {TokenInvalid("GetUserData")};
-    const auto account = m_Store.Account(*uid);
+    const auto who = CheckToken(req);
+    if (!who) return {TokenInvalid("GetUserData")};
+    const auto account = m_Store.Account(who->uid);
     if (!account) return {Err("GetUserData", "ServerError", "the account could not be read")};
     ojson reply = Ok("GetUserData");
     reply["result"] = AccountData(*account, JsonText(req, "token").value_or(""));
@@ -325,7 +424,7 @@ GameService::Replies GameService::GetUserData(const json& req) {
 }
 
 GameService::Replies GameService::GetSongPackageInfo(const json& req) {
-    if (!CheckToken(req)) return {TokenInvalid("GetSongPackageInfo")};
+    if (!CheckToken(req, true)) return {TokenInvalid("GetSongPackageInfo")};
     ojson reply = Ok("GetSongPackageInfo");
     reply["result"] = m_Settings.songPackages;
     return {reply};
@@ -372,12 +471,73 @@ GameService::Replies GameService::GetSongRankList(const json& req) {
     return {reply};
 }
 
-GameService::Replies GameService::FeedbackError(const json& req) {
-    const bool stored = m_Store.AddFeedback(
-        server::ClipUtf8(JsonText(req, "clientErr").value_or(""), maxFeedbackErr),
-        server::ClipUtf8(JsonText(req, "clientTrace").value_or(""), maxFeedbackTrace),
-        server::ClipUtf8(JsonText(req, "platform").value_or(""), maxVersion),
-        server::ClipUtf8(JsonText(req, "ver").value_or(""), maxVersion), server::LocalTimeText());
-    if (!stored) return {Err("FeedbackError", "ServerError", "the report could not be stored")};
+GameService::Replies GameService::FeedbackError(GameSession& session, const json& req) {
+    // Anyone may report, logged in or not: so reports are limited, and stored in batches behind
+    // the players' requests.
+    const auto now = m_Now();
+    if (!session.feedback.Take(now, feedbackBurstPerConnection, feedbackPerSecondPerConnection) ||
+        !m_FeedbackByAddress.Take(session.address, now)) {
+        return {Busy("FeedbackError")};
+    }
+    server::STFeedback report{server::ClipUtf8(JsonText(req, "clientErr").value_or(""), maxFeedbackErr),
+                              server::ClipUtf8(JsonText(req, "clientTrace").value_or(""), maxFeedbackTrace),
+                              server::ClipUtf8(JsonText(req, "platform").value_or(""), maxVersion),
+                              server::ClipUtf8(JsonText(req, "ver").value_or(""), maxVersion),
+                              server::LocalTimeText()};
+    if (!m_Store.AddFeedback(std::move(report))) return {Busy("FeedbackError")};
     return {Ok("FeedbackError")};
+}
+
+std::optional<server::STAccount> GameService::VerifiedMobileAccount(const Checked& who, const json& req) {
+    auto account = m_Store.Account(who.uid);
+    const auto mobile = JsonText(req, "mobile");
+    if (!account || account->mobile.empty() || !mobile || *mobile != account->mobile) return std::nullopt;
+    return account;
+}
+
+GameService::Replies GameService::RequestVerifyCode(const json& req) {
+    const auto who = CheckToken(req, true);
+    if (!who) return {TokenInvalid("RequestVerifyCode")};
+    const auto account = VerifiedMobileAccount(*who, req);
+    if (!account)
+        return {Err("RequestVerifyCode", "InvalidArgument", "the account has no such mobile number")};
+    const auto code = m_Codes.Issue(who->uid, m_Now());
+    if (!code) return {Busy("RequestVerifyCode")};
+    // No SMS gateway here: the code goes to the log, the number only masked.
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", *code);
+    engine::Log::Info(std::string("server: verification code ") + digits + " for account " +
+                      std::to_string(who->uid) + " (mobile " + server::MaskedMobile(account->mobile) + ")");
+    return {Ok("RequestVerifyCode")};
+}
+
+std::optional<GameService::Replies> GameService::RequestVerify(const json& req, Done& done) {
+    const auto who = CheckToken(req, true);
+    if (!who) return Replies{TokenInvalid("RequestVerify")};
+    if (!VerifiedMobileAccount(*who, req)) {
+        return Replies{Err("RequestVerify", "InvalidArgument", "the account has no such mobile number")};
+    }
+    const auto code = JsonInt(req, "code");
+    switch (m_Codes.Check(who->uid, code.value_or(-1), m_Now())) {
+        case server::VerifyCodeBook::ECheck::Expired:
+            return Replies{
+                Err("RequestVerify", "VerifyCodeExpired", "the code has expired, ask for a new one")};
+        case server::VerifyCodeBook::ECheck::Incorrect:
+            return Replies{Err("RequestVerify", "IncorrectVerifyCode", "the code is not the one sent")};
+        case server::VerifyCodeBook::ECheck::Ok:
+            break;
+    }
+    m_Store.VerifyTokenAsync(who->tokenHash, [this, token = JsonText(req, "token").value_or(""),
+                                              done =
+                                                  std::move(done)](std::optional<server::STAccount> account) {
+        if (!account) {
+            done({Err("RequestVerify", "ServerError", "the server could not store the verification")});
+            return;
+        }
+        engine::Log::Info("server: account " + std::to_string(account->uid) + " verified on a new device");
+        ojson reply = Ok("RequestVerify");
+        reply["result"] = AccountData(*account, token);
+        done({reply});
+    });
+    return std::nullopt;
 }

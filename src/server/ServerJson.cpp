@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "net/ServerFrame.h"
+
 namespace server {
 namespace {
 
@@ -107,6 +109,62 @@ std::string LocalTimeText() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
+}
+
+std::string OneLineText(std::string_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // C1 controls (U+0080 to U+009F), NEL among them.
+            const auto c1 = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[c1 >> 4];
+            out += hex[c1 & 0x0F];
+        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+            // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR.
+            out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string MaskedMobile(std::string_view mobile) {
+    std::string out(mobile);
+    for (size_t i = 0; i + 2 < out.size(); ++i) out[i] = '*';
+    if (out.size() <= 2) out.assign(out.size(), '*');
+    return out;
+}
+
+std::optional<nlohmann::json> DecodeRequest(std::string_view key, std::string_view payload, size_t maxText,
+                                            int maxDepth, const char*& reason) {
+    const auto text = ServerFrame::DecodePayload(EFrameDirection::Outbound, key, payload, maxText);
+    if (!text || !NestingWithin(*text, maxDepth)) {
+        reason = "it sent a frame that does not decode";
+        return std::nullopt;
+    }
+    auto request = nlohmann::json::parse(*text, nullptr, false);
+    if (request.is_discarded() || !request.is_object() || !request.contains("func") ||
+        !request["func"].is_string()) {
+        reason = "it sent a message without a \"func\" name";
+        return std::nullopt;
+    }
+    return request;
 }
 
 }  // namespace server

@@ -26,4 +26,17 @@ bool NestingWithin(std::string_view jsonText, int maxDepth);
 // Local time as "YYYY-MM-DD HH:MM:SS".
 std::string LocalTimeText();
 
+// Valid UTF-8 text made safe for one log line: quotes and backslashes escaped with a backslash,
+// control characters (C0, DEL, C1) and the Unicode line and paragraph separators as \xHH or
+// \uXXXX, so nothing in it can end the line or forge another.
+std::string OneLineText(std::string_view utf8);
+
+// A mobile number for the log: every character but the last two replaced by '*'.
+std::string MaskedMobile(std::string_view mobile);
+
+// The JSON object of one client frame's payload, inflated to at most maxText bytes (inflating
+// stops there) and nested at most maxDepth deep, with a "func" text; nullopt with the reason.
+std::optional<nlohmann::json> DecodeRequest(std::string_view key, std::string_view payload, size_t maxText,
+                                            int maxDepth, const char*& reason);
+
 }  // namespace server

@@ -55,6 +55,29 @@ struct STResult {
     std::string timeStr;  // "YYYY-MM-DD HH:MM:SS", local time of the report
 };
 
+// What a login gives: the account, and whether its token waits for a verification code (the
+// mobile number belongs to an account this device was never verified for).
+struct STLogin {
+    STAccount account;
+    bool pending = false;
+};
+
+// A stored login token: its account, whether it is verified, and the device id it was issued to.
+struct STToken {
+    int64_t uid = 0;
+    bool verified = true;
+    std::string device;
+};
+
+// One error report of a client, as stored.
+struct STFeedback {
+    std::string err;
+    std::string trace;
+    std::string platform;
+    std::string ver;
+    std::string received;
+};
+
 struct STSkillRow {
     std::string nickname;
     STGradeRecord record;

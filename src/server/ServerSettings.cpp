@@ -9,6 +9,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/PathResolver.h"
 #include "engine/WebAddress.h"
+#include "server/PrivateFiles.h"
 
 namespace {
 
@@ -250,14 +251,26 @@ std::optional<ServerSettings> ServerSettings::FromJson(const json& j, std::strin
         if (!CheckInt(j, name, 0, 65535, false, error, "settings")) return std::nullopt;
         if (j.contains(name)) *field = j[name].get<int>();
     }
-    if (!CheckInt(j, "maxClients", 1, 1024, false, error, "settings")) return std::nullopt;
-    if (j.contains("maxClients")) s.maxClients = j["maxClients"].get<int>();
-    if (const auto it = j.find("idleTimeoutSeconds"); it != j.end()) {
+    const struct {
+        const char* name;
+        int* field;
+        int hi;
+    } counts[] = {{"maxClients", &s.maxClients, 1000000},
+                  {"maxConnectionsPerAddress", &s.maxConnectionsPerAddress, 1000000},
+                  {"ioThreads", &s.ioThreads, 64}};
+    for (const auto& c : counts) {
+        if (!CheckInt(j, c.name, 1, c.hi, false, error, "settings")) return std::nullopt;
+        if (j.contains(c.name)) *c.field = j[c.name].get<int>();
+    }
+    for (const auto& [name, field] : {std::pair{"loginTimeoutSeconds", &s.loginTimeoutSeconds},
+                                      std::pair{"idleTimeoutSeconds", &s.idleTimeoutSeconds}}) {
+        const auto it = j.find(name);
+        if (it == j.end()) continue;
         if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > 86400) {
-            error = "idleTimeoutSeconds must be a number of seconds above 0 and at most 86400";
+            error = std::string(name) + " must be a number of seconds above 0 and at most 86400";
             return std::nullopt;
         }
-        s.idleTimeoutSeconds = it->get<double>();
+        *field = it->get<double>();
     }
     if (const auto it = j.find("vsServer"); it != j.end()) {
         if (!it->is_object()) {
@@ -342,7 +355,10 @@ ojson ServerSettings::ToJson() const {
         {"gameSrvWebPort", gameSrvWebPort},
         {"vsServer", {{"address", vsAddress}, {"port", vsPort}}},
         {"maxClients", maxClients},
+        {"maxConnectionsPerAddress", maxConnectionsPerAddress},
+        {"loginTimeoutSeconds", loginTimeoutSeconds},
         {"idleTimeoutSeconds", idleTimeoutSeconds},
+        {"ioThreads", ioThreads},
         {"versionToReview", versionToReview},
         {"isVerifyCode", isVerifyCode},
         {"promptList", promptList},
@@ -372,7 +388,7 @@ std::optional<ServerSettings> ServerSettings::LoadOrCreate(const std::filesystem
             return std::nullopt;
         }
         const ServerSettings defaults = Defaults(key->get<std::string>());
-        std::filesystem::create_directories(dir, ec);
+        if (!server::CreatePrivateFolder(dir, error)) return std::nullopt;
         const auto written = engine::WriteFileAtomic(file, defaults.ToJson().dump(2) + "\n", 0600);
         if (!written.ok) {
             error = "cannot write " + file.string() + ": " + written.error;

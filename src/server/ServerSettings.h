@@ -22,10 +22,18 @@ public:
     // What GetGameConfig names as the versus server.
     std::string vsAddress = "127.0.0.1";
     int vsPort = 8082;
-    // Connections beyond this are closed at once.
-    int maxClients = 64;
-    // A connection that sends no whole frame for this long is closed.
+    // Connections beyond this in all, or beyond maxConnectionsPerAddress from one address, are
+    // closed at once.
+    int maxClients = 10000;
+    int maxConnectionsPerAddress = 16;
+    // A connection that has not logged in this long after it was opened (or after its logout) is
+    // closed.
+    double loginTimeoutSeconds = 10;
+    // A connection is closed when this long passes without a message of a logged-in session;
+    // messages before a login do not count.
     double idleTimeoutSeconds = 90;
+    // Threads that serve every connection's network events.
+    int ioThreads = 4;
 
     // Login reply flags and notices.
     bool versionToReview = false;

@@ -80,6 +80,40 @@ TEST(FrameReader, GarbageIsCutAtTheNextMark) {
     }
 }
 
+TEST(FrameReader, OnePassSkipsAStreamOfFrameStartBytes) {
+    // "8080..." never makes a header of either direction, but every second byte starts a mark.
+    const struct {
+        EFrameDirection direction;
+        std::string frame;
+        const char* why;
+    } cases[] = {
+        {EFrameDirection::Outbound, *ServerFrame::OutboundHeader(4) + "ABCD", "a server's reader"},
+        {EFrameDirection::Inbound, Inbound("ABCD"), "the client's reader"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        FrameReader r(c.direction, 65536);
+        std::string garbage;
+        while (garbage.size() + 2 <= 65536) garbage += "80";
+        Feed(r, garbage);
+        EXPECT_FALSE(r.Next(0));
+        EXPECT_LE(r.Size(), ServerFrame::HeaderSize(c.direction))
+            << "the whole stream is skipped in one pass, not a mark at a time";
+        Feed(r, "zz" + c.frame);
+        EXPECT_EQ(Drain(r), Payloads{"ABCD"});
+    }
+}
+
+TEST(FrameReader, ABufferStartedSmallGrowsForAWholeFrameAndShrinksWhenEmpty) {
+    FrameReader r(EFrameDirection::Outbound, 70000, 2048);
+    EXPECT_EQ(r.FreeSpace().size(), 2048u) << "an idle connection holds only the start";
+    const std::string payload(60000, 'p');
+    const std::string frame = *ServerFrame::OutboundHeader(payload.size()) + payload;
+    EXPECT_EQ(r.Append({reinterpret_cast<const uint8_t*>(frame.data()), frame.size()}), frame.size());
+    EXPECT_EQ(r.Next(0), payload);
+    EXPECT_EQ(r.FreeSpace().size(), 2048u);
+}
+
 TEST(FrameReader, AStalledFrameIsDroppedWithWhatFollowsAfterMoreThanThreeSeconds) {
     FrameReader r(EFrameDirection::Inbound);
     const std::string frame = Inbound("0123456789");

@@ -702,3 +702,76 @@ TEST_F(NetworkTest, AccountDataReplyRefreshesTheScreens) {
     EXPECT_EQ(server.Requests("GetUserData").at(0),
               (ordered_json{{"func", "GetUserData"}, {"userId", 1024}, {"token", kToken}}));
 }
+
+TEST_F(NetworkTest, VerificationCodeRequestsAndTheirReplies) {
+    LoginAndConfigure();
+    server.SetReplies("RequestVerifyCode", {R"({"func":"RequestVerifyCode","status":"ok"})"});
+    Network::RequestVerifyCode();
+    ASSERT_TRUE(PumpUntil([&] { return server.Count("RequestVerifyCode") == 1; }));
+    EXPECT_EQ(server.Requests("RequestVerifyCode")[0],
+              (ordered_json{
+                  {"func", "RequestVerifyCode"}, {"userID", 1024}, {"token", kToken}, {"mobile", kMobile}}));
+    WaitForMarker();
+    EXPECT_TRUE(screens().dialogs.empty()) << "a code on its way shows nothing";
+
+    struct Case {
+        std::string reply;
+        const char* titleKey;  // nullptr: no dialog
+        const char* textKey;
+        int hides;
+        bool loggedOut;
+        const char* why;
+    };
+    const Case cases[] = {
+        {R"({"func":"RequestVerify","status":"ok","result":)" + Account(777) + "}", nullptr, nullptr, 1,
+         false, "accepted: the screen closes and the account is taken"},
+        {R"({"func":"RequestVerify","status":"err","result":{"err":"VerifyCodeExpired"}})", "Tips",
+         "VerifyTips1", 0, false, "expired: the screen stays"},
+        {R"({"func":"RequestVerify","status":"err","result":{"err":"IncorrectVerifyCode"}})", "Tips",
+         "VerifyTips2", 1, true, "wrong: the account is logged out"},
+        {R"({"func":"RequestVerify","status":"err","result":{"err":"Other"}})", nullptr, nullptr, 0, false,
+         "other errors show nothing"},
+        {R"({"func":"RequestVerify","status":"busy"})", "NetworkErrorsTitle", "NetworkErrorsDesc", 0, false,
+         "any other status is a network error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        screens().dialogs.clear();
+        UserData::isVerifyCode = true;
+        const int hides = hooks.verifyHides;
+        const int quits = server.Count("QuitCurrentAccount");
+        server.SetReplies("RequestVerify", {c.reply});
+        const int sent = server.Count("RequestVerify");
+        Network::RequestVerify(12345);  // typed as 012345
+        ASSERT_TRUE(PumpUntil([&] { return server.Count("RequestVerify") == sent + 1; }));
+        EXPECT_EQ(server.Requests("RequestVerify").back(), (ordered_json{{"func", "RequestVerify"},
+                                                                         {"userID", UserData::userID},
+                                                                         {"token", UserData::token},
+                                                                         {"mobile", UserData::mobile},
+                                                                         {"code", "12345"}}));
+        WaitForMarker();
+        EXPECT_EQ(hooks.verifyHides - hides, c.hides);
+        if (c.titleKey) {
+            ASSERT_EQ(screens().dialogs.size(), 1u);
+            ExpectDialog(0, c.titleKey, Language::Get(c.textKey));
+        } else {
+            EXPECT_TRUE(screens().dialogs.empty());
+        }
+        EXPECT_EQ(server.Count("QuitCurrentAccount") - quits, c.loggedOut ? 1 : 0);
+    }
+    EXPECT_EQ(UserData::exp, 777) << "the accepted reply's account";
+}
+
+TEST_F(NetworkTest, LoggingOutLogsTheDeviceInAgainWithoutItsNumber) {
+    prefs().SetString("mobile", kMobile);
+    LoginAndConfigure();
+    server.SetReplies("QuitCurrentAccount", {R"({"func":"QuitCurrentAccount","status":"err"})"});
+    Network::QuitCurrentAccount(false);
+    ASSERT_TRUE(PumpUntil([&] { return server.Count("Login") == 2; }));
+    EXPECT_EQ(
+        server.Requests("QuitCurrentAccount").at(0),
+        (ordered_json{{"func", "QuitCurrentAccount"}, {"userID", 1024}, {"token", kToken}, {"delete", 0}}));
+    EXPECT_EQ(server.Requests("Login")[1]["mobile"], "") << "whatever the server answered";
+    ASSERT_EQ(screens().dialogs.size(), 1u);
+    ExpectDialog(0, "Tips", Language::Get("AccTips2"));
+}

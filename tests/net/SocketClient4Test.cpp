@@ -139,9 +139,9 @@ TEST_F(SocketClient4Test, SplitAndMergedFramesArriveWholeAndInOrder) {
     };
     const std::string first = frame(1);
     server.Write(first.substr(0, 7));  // not even a whole header
-    std::this_thread::sleep_for(120ms);
+    EXPECT_FALSE(PumpUntil([&] { return Count("Msg") > 0; }, 120ms));
     server.Write(first.substr(7, 20));
-    std::this_thread::sleep_for(120ms);
+    EXPECT_FALSE(PumpUntil([&] { return Count("Msg") > 0; }, 120ms)) << "a part of a frame is no message";
     server.Write(first.substr(27) + frame(2) + frame(3));
     ASSERT_TRUE(PumpUntil([&] { return Count("Msg") == 3; }));
     EXPECT_EQ(Texts("Msg"), (std::vector<std::string>{R"({"func":"Msg","n":1})", R"({"func":"Msg","n":2})",
@@ -255,7 +255,7 @@ TEST_F(SocketClient4Test, ANewConnectionStartsWithAnEmptyBuffer) {
     Connect(client, server);
     // Half a frame, then a close: none of it may be taken as the start of the next stream.
     server.Write(ServerFrame::EncodeInbound(kKey, R"({"func":"Msg","n":0})")->substr(0, 30));
-    std::this_thread::sleep_for(120ms);
+    EXPECT_FALSE(PumpUntil([&] { return Count("Msg") > 0; }, 120ms));
     client.CloseSocket();
     EXPECT_FALSE(client.IsConnected());
     Connect(client, server);

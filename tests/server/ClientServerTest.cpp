@@ -269,5 +269,36 @@ TEST_F(ClientServerTest, ReconnectsAndLogsInAgainAfterTheServerRestarts) {
     EXPECT_EQ(m_Server->ClientCount(), 1);
 }
 
+TEST_F(ClientServerTest, ANumberBoundOnAnotherDeviceNeedsTheCodeFromTheServersLog) {
+    StartServer();
+    auto owner = NewClient();
+    const json account = Login(*owner, "another-device", "13800001111");
+    prefs().SetString("mobile", "13800001111");
+    LogIn();
+    EXPECT_TRUE(UserData::isVerifyCode);
+    EXPECT_EQ(hooks.verifyShows, 1);
+    EXPECT_EQ(UserData::userID, account["uid"]);
+    EXPECT_NE(UserData::token, account["token"]);
+
+    // The local server has no SMS gateway: the code is in its log.
+    Network::RequestVerifyCode();
+    std::optional<int> code;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const auto& line : app.LogCapture().Lines()) {
+            const std::string head = "server: verification code ";
+            if (line.text.rfind(head, 0) == 0) code = std::stoi(line.text.substr(head.size(), 6));
+        }
+        return code.has_value();
+    }));
+    Network::RequestVerify(*code);
+    ASSERT_TRUE(PumpUntil([&] { return hooks.verifyHides == 1; }));
+    EXPECT_FALSE(UserData::isVerifyCode);
+    EXPECT_TRUE(screens().dialogs.empty());
+
+    // Now the account is this device's too: its song starts are accepted.
+    StartAndWait(ThunderStart());
+    EXPECT_EQ(hooks.entered.size(), 1u);
+}
+
 }  // namespace
 }  // namespace servertest

@@ -1,12 +1,16 @@
 // The local game server over loopback, spoken to by a bare codec client: login and package push,
 // game configuration, update check, song starts, results reports read back from the database,
-// heartbeats, and clients that send garbage while others are served.
+// heartbeats, clients that send garbage while others are served, and the limits that keep idle,
+// anonymous and noisy connections from crowding out the players.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <thread>
 
+#include "engine/Log.h"
 #include "net/ServerFrame.h"
+#include "server/GameService.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerFixture.h"
 
@@ -51,6 +55,28 @@ bool WaitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(10ms);
     }
     return true;
+}
+
+// Threads of this process, the in-process server's among them.
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A loopback address of its own for each group of `perAddress` clients.
+std::string Source(int block, int index, int perAddress = 16) {
+    return "127.0." + std::to_string(block) + "." + std::to_string(1 + index / perAddress);
+}
+
+// Sends heartbeats until the server closes the connection; false when it is still open after the bound.
+bool HeartbeatsUntilClosed(ServerTestClient& client) {
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < until) {
+        client.Send({{"func", "Heartbeat"}});
+        if (client.ClosedByServer(100ms)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -359,6 +385,7 @@ TEST_F(ServerFixture, ErrorReportsAreStored) {
                               {"ver", "010"}});
     ASSERT_TRUE(reply);
     EXPECT_EQ((*reply)["status"], "ok");
+    m_Store->Flush();  // reports are stored in batches
     ServerDatabase db(DatabasePath());
     EXPECT_EQ(db.Rows("SELECT err, trace, ver FROM feedback WHERE id >= ?1", 0),
               (std::vector<std::vector<std::string>>{{"NullReference in Home", "at Home.Update", "010"}}));
@@ -453,6 +480,163 @@ TEST_F(ServerFixture, ClientsBeyondTheLimitAreRefused) {
     ASSERT_TRUE(WaitFor([&] { return m_Server->ClientCount() < 2; }));
     auto fourth = NewClient();
     EXPECT_EQ(Login(*fourth, "device-c")["level"], 1);
+}
+
+TEST_F(ServerFixture, ManyIdleConnectionsCostNoThreads) {
+    StartServer();
+    const int before = ThreadCount();
+    std::vector<std::unique_ptr<ServerTestClient>> idle;
+    for (int i = 0; i < 320; ++i) idle.push_back(NewClient(Source(3, i).c_str()));
+    ASSERT_TRUE(WaitFor([&] { return m_Server->ClientCount() == 320; })) << m_Server->ClientCount();
+    EXPECT_LE(ThreadCount(), before + 2) << "a connection is a socket and a buffer, not a thread";
+
+    auto player = NewClient();
+    json account = Login(*player, "device-a");
+    const auto config = player->Ask(Request("GetGameConfig", account));
+    ASSERT_TRUE(config);
+    EXPECT_EQ((*config)["status"], "ok");
+}
+
+TEST_F(ServerFixture, OnlyALoggedInSessionIsKeptByItsMessages) {
+    StartServer([](ServerSettings& s) {
+        s.loginTimeoutSeconds = 0.5;
+        s.idleTimeoutSeconds = 60;
+    });
+    auto anonymous = NewClient();
+    auto player = NewClient();
+    json account = Login(*player, "device-a");
+    EXPECT_TRUE(HeartbeatsUntilClosed(*anonymous)) << "heartbeats without a login keep nothing";
+
+    // The player, quiet but for heartbeats as long, is still served.
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(player->Send({{"func", "Heartbeat"}}));
+        EXPECT_FALSE(player->ClosedByServer(100ms));
+    }
+    const auto reply = player->Ask(Request("GetUserData", account));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["status"], "ok");
+
+    // Logged out, it has the login time again.
+    ASSERT_TRUE(player->Send(Request("Logout", account)));
+    EXPECT_TRUE(HeartbeatsUntilClosed(*player));
+}
+
+TEST_F(ServerFixture, AtMostSixteenConnectionsComeFromOneAddress) {
+    StartServer();
+    EXPECT_EQ(m_Server->Settings().maxConnectionsPerAddress, 16);
+    std::vector<std::unique_ptr<ServerTestClient>> crowd;
+    for (int i = 0; i < 16; ++i) {
+        crowd.push_back(NewClient("127.0.4.1"));
+        Login(*crowd.back(), "device-" + std::to_string(i));
+    }
+    auto seventeenth = NewClient("127.0.4.1");
+    EXPECT_TRUE(seventeenth->ClosedByServer());
+    auto elsewhere = NewClient("127.0.4.2");
+    EXPECT_EQ(Login(*elsewhere, "device-x")["level"], 1);
+
+    crowd.pop_back();
+    ASSERT_TRUE(WaitFor([&] { return m_Server->ClientCount() == 16; }));
+    auto again = NewClient("127.0.4.1");
+    EXPECT_EQ(Login(*again, "device-y")["level"], 1) << "a closed connection frees its slot";
+}
+
+TEST_F(ServerFixture, OneSessionsRequestsAreAnsweredInOrder) {
+    StartServer();
+    auto client = NewClient();
+    json account = Login(*client, "device-a");
+    // Results reports wait for their commit, account reads do not: the answers still keep order.
+    std::string burst;
+    for (int i = 0; i < 20; ++i) {
+        char md5[33];
+        std::snprintf(md5, sizeof md5, "%032d", i);
+        burst += *ServerFrame::EncodeOutbound(kKey, Settlement(account, md5, "Song", 500 + i, 1000).dump());
+        burst += *ServerFrame::EncodeOutbound(kKey, Request("GetUserData", account).dump());
+    }
+    ASSERT_TRUE(client->SendRaw(burst));
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto settled = client->Read();
+        const auto read = client->Read();
+        ASSERT_TRUE(settled && read);
+        ASSERT_EQ((*settled)["func"], "Settlement");
+        ASSERT_EQ((*read)["func"], "GetUserData");
+        EXPECT_EQ((*read)["result"]["exp"], (*settled)["result"]["exp"])
+            << "the read sees the report before it";
+        EXPECT_EQ((*read)["result"]["level"], (*settled)["result"]["level"]);
+    }
+}
+
+TEST_F(ServerFixture, ErrorReportsAreLimitedPerConnectionAndPerAddress) {
+    StartServer();
+    const json report = {
+        {"func", "FeedbackError"}, {"clientErr", "boom"}, {"platform", "ANDROID"}, {"ver", "1"}};
+    const auto started = std::chrono::steady_clock::now();
+    auto send = [&](ServerTestClient& c, int n) {
+        int ok = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto reply = c.Ask(report);
+            if (!reply) {
+                ADD_FAILURE() << "no answer";
+                break;
+            }
+            if ((*reply)["status"] == "ok") {
+                ++ok;
+            } else {
+                EXPECT_EQ((*reply)["result"]["err"], "TooManyRequests");
+            }
+        }
+        return ok;
+    };
+    auto first = NewClient("127.0.5.1");
+    EXPECT_EQ(send(*first, 15), 10) << "ten at once from one connection";
+    // Three more connections of the address share what is left of its thirty.
+    int fromAddress = 10;
+    std::vector<std::unique_ptr<ServerTestClient>> more;
+    for (int i = 0; i < 3; ++i) {
+        more.push_back(NewClient("127.0.5.1"));
+        fromAddress += send(*more.back(), 10);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(fromAddress, 30);
+    EXPECT_LE(fromAddress, 30 + static_cast<int>(seconds * GameService::feedbackPerSecondPerAddress))
+        << "the address refills slowly";
+    auto other = NewClient("127.0.5.2");
+    EXPECT_EQ(send(*other, 1), 1) << "another address has its own";
+
+    // What was accepted is stored, in batches.
+    m_Store->Flush();
+    ServerDatabase db(DatabasePath());
+    EXPECT_EQ(db.Rows("SELECT COUNT(*) FROM feedback WHERE id >= ?1", 0),
+              (std::vector<std::vector<std::string>>{{std::to_string(fromAddress + 1)}}));
+}
+
+TEST_F(ServerFixture, EveryAcceptedSettlementIsLoggedOnOneLine) {
+    auto log = std::make_shared<engine::CapturingLogSink>();
+    engine::ScopedLogSink scope(log);
+    StartServer();
+    auto client = NewClient();
+    json account = Login(*client, "device-a");
+    auto settlementLines = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : log->Lines()) {
+            if (line.text.rfind("settlement ", 0) == 0) out.push_back(line.text);
+        }
+        return out;
+    };
+
+    json refused = Settlement(account, kMd5Thunder, "Thunder", 950, 1000);
+    refused["token"] = std::string(32, '0');
+    ASSERT_EQ(client->Ask(refused).value_or(json())["status"], "err");
+    EXPECT_TRUE(settlementLines().empty()) << "only accepted reports";
+
+    const std::string title = "Say \"hi\" \\ now\nsettlement title=\"forged\"\r\x7f\u0085\u2028!";
+    ASSERT_EQ(client->Ask(Settlement(account, kMd5Thunder, title, 950, 1000)).value_or(json())["status"],
+              "ok");
+    EXPECT_EQ(
+        settlementLines(),
+        std::vector<std::string>{
+            R"(settlement title="Say \"hi\" \\ now\x0Asettlement title=\"forged\"\x0D\x7F\u0085\u2028!")"
+            " perfect=280 good=15 miss=5 maxcombo=300 score=950"});
 }
 
 }  // namespace servertest

@@ -42,21 +42,23 @@ void ServerFixture::TearDown() {
     m_Store.reset();
 }
 
-std::unique_ptr<ServerTestClient> ServerFixture::NewClient() {
-    auto client = std::make_unique<ServerTestClient>(m_Server->Port(), kKey);
+std::unique_ptr<ServerTestClient> ServerFixture::NewClient(const char* from) {
+    auto client = std::make_unique<ServerTestClient>(m_Server->Port(), kKey, from);
     EXPECT_TRUE(client->Connected());
     return client;
 }
 
-nlohmann::json ServerFixture::Login(ServerTestClient& client, const std::string& uuid) {
+nlohmann::json ServerFixture::Login(ServerTestClient& client, const std::string& uuid,
+                                    const std::string& mobile, nlohmann::json* whole) {
     const nlohmann::json login = {{"func", "Login"},        {"product", "Chipfall"}, {"version", "010"},
-                                  {"platform", "ANDROID"},  {"UUID", uuid},          {"mobile", ""},
+                                  {"platform", "ANDROID"},  {"UUID", uuid},          {"mobile", mobile},
                                   {"channel", "Ch_Normal"}, {"appID", "chipfall"},   {"language", "en"}};
     const auto reply = client.Ask(login);
     if (!reply || reply->value("status", "") != "ok") {
         ADD_FAILURE() << "login failed: " << (reply ? reply->dump() : "no reply");
         return nlohmann::json::object();
     }
+    if (whole) *whole = *reply;
     const auto push = client.Read();  // the package tree that follows every login
     EXPECT_TRUE(push && push->value("func", "") == "SongPackageInfoRsp");
     return (*reply)["result"];

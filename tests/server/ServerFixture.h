@@ -32,9 +32,12 @@ protected:
     void RestartServer();
     void TearDown() override;
 
-    std::unique_ptr<ServerTestClient> NewClient();
-    // Logs in with that device id; the Login reply's "result" (the account data).
-    nlohmann::json Login(ServerTestClient& client, const std::string& uuid);
+    // A connected client, from the loopback address `from` when one is given.
+    std::unique_ptr<ServerTestClient> NewClient(const char* from = nullptr);
+    // Logs in with that device id (and mobile number); the Login reply's "result" (the account
+    // data). With `reply`, the whole reply goes there.
+    nlohmann::json Login(ServerTestClient& client, const std::string& uuid, const std::string& mobile = "",
+                         nlohmann::json* reply = nullptr);
     // A request of `func` with the user id and token of an account.
     static nlohmann::json Request(const std::string& func, const nlohmann::json& account,
                                   const char* uidKey = "userId");

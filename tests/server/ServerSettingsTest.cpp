@@ -69,7 +69,12 @@ TEST(ServerSettings, InvalidFilesAreRefused) {
         {"/songPackages/folderList/0/songList/0/songPath", "rock/../../x", "a song path with .."},
         {"/clientConfig/updatePackageUrl", "ftp://x", "an update address that is not http(s)"},
         {"/idleTimeoutSeconds", 0, "no idle time"},
+        {"/loginTimeoutSeconds", -1, "a login time below zero"},
+        {"/loginTimeoutSeconds", "10", "a login time given as text"},
         {"/maxClients", 0, "no clients"},
+        {"/maxConnectionsPerAddress", 0, "no connection from any address"},
+        {"/ioThreads", 0, "no thread to serve"},
+        {"/ioThreads", 65, "more threads than a local server needs"},
     };
     ServerSettings base = ServerSettings::Defaults("Valid-Key-16-chr");
     base.songPackages = ojson::parse(R"({"folderList":[{"folderid":1,"folderPath":"rock","folderZipPath":"",
@@ -83,6 +88,22 @@ TEST(ServerSettings, InvalidFilesAreRefused) {
         EXPECT_FALSE(ServerSettings::FromJson(j, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(ServerSettings, AFileWithoutTheConnectionLimitsTakesTheirDefaults) {
+    // As the first release wrote it: no login time, no limit per address, no thread count.
+    ojson old = ServerSettings::Defaults("Valid-Key-16-chr").ToJson();
+    for (const char* key : {"loginTimeoutSeconds", "maxConnectionsPerAddress", "ioThreads"}) old.erase(key);
+    old["maxClients"] = 64;
+    std::string error;
+    const auto s = ServerSettings::FromJson(old, error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->loginTimeoutSeconds, 10);
+    EXPECT_EQ(s->maxConnectionsPerAddress, 16);
+    EXPECT_EQ(s->ioThreads, 4);
+    EXPECT_EQ(s->idleTimeoutSeconds, 90);
+    EXPECT_EQ(s->maxClients, 64) << "what the file says stays";
+    EXPECT_EQ(ServerSettings::Defaults("Valid-Key-16-chr").maxClients, 10000);
 }
 
 TEST(ServerSettings, AFileThatIsNoJsonIsNotOverwritten) {

@@ -3,9 +3,9 @@
 
 namespace servertest {
 
-ServerTestClient::ServerTestClient(int port, std::string key)
+ServerTestClient::ServerTestClient(int port, std::string key, const char* from)
     : m_Socket(std::move(key), EFrameDirection::Inbound) {
-    m_Socket.Connect(port);
+    m_Socket.Connect(port, from);
 }
 
 ServerTestClient::~ServerTestClient() = default;

@@ -16,7 +16,8 @@ constexpr auto kBound = std::chrono::milliseconds(5000);
 
 class ServerTestClient {
 public:
-    ServerTestClient(int port, std::string key);
+    // `from`: the loopback address to connect from (see FramedSocket::Connect).
+    ServerTestClient(int port, std::string key, const char* from = nullptr);
     ~ServerTestClient();
     ServerTestClient(const ServerTestClient&) = delete;
     ServerTestClient& operator=(const ServerTestClient&) = delete;

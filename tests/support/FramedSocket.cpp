@@ -19,9 +19,18 @@ FramedSocket::FramedSocket(std::string key, EFrameDirection incoming)
 
 FramedSocket::~FramedSocket() { Close(); }
 
-bool FramedSocket::Connect(int port) {
+bool FramedSocket::Connect(int port, const char* from) {
     Adopt(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (m_Fd < 0) return false;
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+            ::bind(m_Fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            Close();
+            return false;
+        }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));

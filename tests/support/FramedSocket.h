@@ -21,8 +21,9 @@ public:
     FramedSocket(const FramedSocket&) = delete;
     FramedSocket& operator=(const FramedSocket&) = delete;
 
-    // Connects to 127.0.0.1:port; false when nothing accepts there.
-    bool Connect(int port);
+    // Connects to 127.0.0.1:port, from the loopback address `from` when one is given (any of
+    // 127.0.0.0/8, so that a test can stand for many clients); false when nothing accepts there.
+    bool Connect(int port, const char* from = nullptr);
     // Takes a connected socket (or -1 for none), closing the one it had; the receive buffer starts empty.
     void Adopt(int fd);
     void Close() { Adopt(-1); }

@@ -18,6 +18,7 @@ public:
     void TopNavRefreshInfo() override { ++topNavRefreshes; }
     void PlayerInfoUIRefreshInfo() override { ++playerInfoRefreshes; }
     void VerifyCodeUIShow() override { ++verifyShows; }
+    void VerifyCodeUIHide() override { ++verifyHides; }
     bool GameRulesSetGameRules(const nlohmann::json& config) override {
         gameRules.push_back(config);
         return acceptRules;
@@ -38,7 +39,7 @@ public:
     int vsServerChoice = 0;
     bool acceptRules = true;
 
-    int topNavRefreshes = 0, playerInfoRefreshes = 0, verifyShows = 0;
+    int topNavRefreshes = 0, playerInfoRefreshes = 0, verifyShows = 0, verifyHides = 0;
     std::vector<nlohmann::json> gameRules, trees, merged;
     std::vector<std::pair<std::string, int>> vsServers, songIds;
     std::vector<StartGameRequest> rooms, entered;
