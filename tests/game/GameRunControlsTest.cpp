@@ -77,6 +77,8 @@ TEST(GameRunControls, GameSpeedSetsTheClockRateAndTheMusic) {
     const Case cases[] = {
         {1.5f, 1.5f, false, "faster is not assisted"},
         {0.8f, 0.8f, true, "slower is assisted"},
+        {0.95f, 0.95f, true, "a speed between tenths plays as it is"},
+        {1.25f, 1.25f, false, "not snapped to the even tenth either"},
         {0.0f, 0.5f, true, "0 would freeze the clock"},
         {-2.0f, 0.5f, true, "backwards"},
         {9.0f, 2.0f, false, "above the controls' range"},
