@@ -616,7 +616,7 @@ void GameLogic::CalculatePlayerScoreLocked(int playerId, const CChip& chip, Judg
     m_Gauge.OnJudged(playerId, judge, comboBefore, static_cast<float>(config->globalPara.ReduceSpeed),
                      static_cast<float>(config->globalPara.ReduceSpeedMiss));
     if (currentPlayer && (judge == Judge::Good || judge == Judge::Perfect)) {
-        currentPlayer->feverScore += GameRules::GetFeverScore(judge, fever);
+        currentPlayer->AddFeverScore(GameRules::GetFeverScore(judge, fever));
     }
     run.CalculatePlayerScore(playerId, chip, judge);
 }

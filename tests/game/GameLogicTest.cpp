@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -409,6 +410,25 @@ TEST(GameLogic, FeverStartsOnAFullGaugeAndEndsWhenItsTimeHasDrained) {
     EXPECT_NEAR(play.run->LastedTime_ms.load() - runDown, 2500, 60);
     EXPECT_EQ(play.logic->Gauge().m_Power, 0.0f);
     EXPECT_EQ(play.logic->Gauge().m_ReduceSpeed, 3.0f);
+}
+
+TEST(GameLogic, TheFeverScoreSaturatesLikeTheScore) {
+    DrumPlay play;
+    LocalConfig::gameDifficulty = 1;
+    LocalConfig::gameStyle = 0;
+    auto rules = gametest::SampleGameConfig();
+    rules["Score"]["FeverPerfect"] = 2000000000;
+    GameRules::SetGameRules(rules);
+    play.Make(play.Options(FeverChart()));
+    play.Start();
+    for (int i = 0; i < 100; ++i) {
+        play.StepTo(i * 20.0);
+        play.Hit(EPad::SD);
+    }
+    play.world.driver.Step();
+    ASSERT_TRUE(play.logic->IsFever());
+    EXPECT_EQ(play.Player().feverScore, std::numeric_limits<int>::max());
+    EXPECT_EQ(play.HitEvents().back().m_FeverScore, std::numeric_limits<int>::max());
 }
 
 TEST(GameLogic, TheGaugeDrainsEveryFixedStepAlsoWhilePausedAndEmptiesAtStop) {
