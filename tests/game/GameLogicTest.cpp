@@ -20,8 +20,8 @@
 #include "game/GameLogic.h"
 #include "game/GameRulesTestSupport.h"
 #include "game/GameRun.h"
-#include "game/HeadlessGameScene.h"
 #include "game/RunFakes.h"
+#include "support/RecordingGameScene.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ public:
     void Make(const GameRunConfig& options) {
         run = world.MakeRun(options);
         auto& root = world.app.Runtime().CreateObject("DrumScene");
-        scene = &root.AddComponent<HeadlessGameScene>(3);
+        scene = &root.AddComponent<testsupport::RecordingGameScene>(3);
         logic = std::make_shared<GameLogic>(*run);
         scene->Init(logic.get());
         logic->Init(scene, options.scrollSpeed);
@@ -151,7 +151,7 @@ public:
     GaugeScreens screens{world.trace};
     std::shared_ptr<GameRun> run;
     std::shared_ptr<GameLogic> logic;
-    HeadlessGameScene* scene = nullptr;
+    testsupport::RecordingGameScene* scene = nullptr;
 };
 
 // 120 BPM: a bar is 2000 ms. One snare at 1000 ms.

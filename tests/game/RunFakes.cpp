@@ -275,6 +275,7 @@ RunWorld::RunWorld() {
     RunServices::Install(&online);
     RunServices::Install(&sound);
     RunServices::Install(&modes);
+    RunServices::Install(&scenes);
     GameRun::m_CurrentDeviceID = 0;
 }
 

@@ -18,6 +18,7 @@
 #include "game/RunDriver.h"
 #include "game/RunServices.h"
 #include "sound/ISongSounds.h"
+#include "support/RecordingGameScene.h"
 #include "support/TestApp.h"
 
 namespace runtest {
@@ -227,6 +228,7 @@ public:
     RecordingRunOnline online{trace};
     RecordingRunSound sound{trace};
     RecordingRunModes modes{trace};
+    testsupport::RecordingRunScenes scenes;
     RunDriver driver{app};
 };
 
