@@ -75,9 +75,8 @@ GameLogic::GameLogic(GameRun& run) : BaseGameLogic(&run) {
 GameLogic::~GameLogic() = default;
 
 template <typename F>
-void GameLogic::QueueForThisStart(F&& work) {
+void GameLogic::QueueForStart(uint64_t generation, F&& work) {
     const std::weak_ptr<BaseGameLogic> weak = weak_from_this();
-    const uint64_t generation = m_Generation.load();
     Loom::QueueOnMainThread([weak, generation, work = std::forward<F>(work)]() mutable {
         const auto self = std::static_pointer_cast<GameLogic>(weak.lock());
         if (!self || self->m_Generation.load() != generation) return;
@@ -504,8 +503,11 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
     HitEvent hit;
     bool resume = false;
     PowerGauge::EChange change = PowerGauge::EChange::None;
+    uint64_t generation = 0;
     {
         std::lock_guard lock(m_PlayLock);
+        // The start this hit belongs to: a restart after the lock is released must not receive it.
+        generation = m_Generation.load();
         m_LaneHitTimer[PadIndex(pad)] = AppTime::UnscaleTime_ms();
         m_LaneHasMiss[PadIndex(pad)] = false;
 
@@ -571,11 +573,11 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
     if (current) PlaySoundEffectImmediate(EInputDevice::Keyboard, chip, pad);
 
     if (change != PowerGauge::EChange::None) {
-        QueueForThisStart([change](GameLogic& self) { self.ShowGaugeChange(change); });
+        QueueForStart(generation, [change](GameLogic& self) { self.ShowGaugeChange(change); });
     }
-    if (resume) QueueForThisStart([](GameLogic& self) { self.ResumeIfWaitDone(); });
+    if (resume) QueueForStart(generation, [](GameLogic& self) { self.ResumeIfWaitDone(); });
     if (!current) return;
-    QueueForThisStart([type, hit](GameLogic& self) {
+    QueueForStart(generation, [type, hit](GameLogic& self) {
         if (self.m_Scene) self.m_Scene->OnHitEvent(type, hit);
     });
     if (versus) {
@@ -588,8 +590,9 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
         content["combo"] = hit.m_Combo;
         content["score"] = hit.m_Score;
         content["time"] = FloatText(timeStamp_ms);
-        QueueForThisStart(
-            [content = std::move(content)](GameLogic&) { RunServices::Online().VSSendEvent(content); });
+        QueueForStart(generation, [content = std::move(content)](GameLogic&) {
+            RunServices::Online().VSSendEvent(content);
+        });
     }
 }
 

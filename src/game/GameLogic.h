@@ -168,9 +168,10 @@ private:
     void RunEffects();
     // The scene and overlay side of a gauge change; main thread.
     void ShowGaugeChange(PowerGauge::EChange change);
-    // Queues work for the main thread that runs only while this logic lives and has not restarted.
+    // Queues work for the main thread that runs only while this logic lives and is still at the
+    // start of that number (read under the play-state lock, with the state the work describes).
     template <typename F>
-    void QueueForThisStart(F&& work);
+    void QueueForStart(uint64_t generation, F&& work);
     HitEvent TotalsEventLocked() const;
     bool IsLaneOpen(ELane lane) const;
     void SetWindowLocked(bool flipped);

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "charts/CChip.h"
@@ -575,6 +577,40 @@ TEST(GameLogic, WriteModeRecordsHitsAsPerfectChipsAndCountsNothing) {
     EXPECT_FALSE(play.run->isWriting);
     EXPECT_FALSE(play.run->isFlip);
     EXPECT_EQ(play.logic->VisibleWindow(), std::make_pair(30.0f, -3.5f));
+}
+
+// The drum sound of a hit starts after the judgement has released its lock; this one restarts the
+// run right there, as the main thread may do while a hit from a MIDI thread is on its way.
+class RestartingSound : public runtest::RecordingRunSound {
+public:
+    using RecordingRunSound::RecordingRunSound;
+    void PlayDrumPad(int wavIndex, Kessaro::EChannel channel, bool forceDefault) override {
+        RecordingRunSound::PlayDrumPad(wavIndex, channel, forceDefault);
+        if (auto restart = std::exchange(onDrum, nullptr)) restart();
+    }
+    std::function<void()> onDrum;
+};
+
+TEST(GameLogic, AHitOfAnEarlierStartNeverReachesTheSceneOfARestart) {
+    for (bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "write mode: the hit's recorded chip is gone with the restart"
+                             : "play: the hit belongs to the start before");
+        DrumPlay play;
+        RestartingSound sound{play.world.trace};
+        RunServices::Install(&sound);
+        play.Make(play.Options(OneSnare()));
+        play.Start();
+        play.StepTo(990);
+        if (writing) play.run->OnWriting();
+        play.scene->ClearCalls();
+
+        sound.onDrum = [&] { play.run->GameStart(); };
+        play.Hit(EPad::SD);
+        EXPECT_EQ(sound.onDrum, nullptr) << "the hit played its sound";
+        play.world.driver.Step();
+        EXPECT_TRUE(play.HitEvents().empty());
+        RunServices::Install(&play.world.sound);
+    }
 }
 
 TEST(GameLogic, ARestartReturnsFromWriteModeListAndFlippedWindow) {
