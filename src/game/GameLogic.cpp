@@ -486,7 +486,8 @@ bool GameLogic::CheckStrictHH(const CChip& chip, EPad pad) const {
     return game::ChipBelongsToPad(chip.Channel, pad, m_Run->isStrictHH);
 }
 
-void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity) {
+void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity,
+                           double arrival_ms) {
     if (!game::IsDrumPad(pad)) {
         if (!m_LoggedForeignPad.exchange(true)) {
             engine::Log::Warning("A pad outside the drum kit reached the drum logic and was ignored: " +
@@ -495,6 +496,9 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
         return;
     }
     GameRun& run = *m_Run;
+    // The play clock when the hit arrived, not at the last frame: a frame is longer than the
+    // Perfect window on a slow machine.
+    const double lasted = run.PlayClockAt(arrival_ms >= 0 ? arrival_ms : AppTime::Now_ms());
     const bool current = playerId == GameRun::m_CurrentDeviceID.load();
     const bool versus = run.isPK;
     CChip* chip = nullptr;
@@ -511,7 +515,6 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
         m_LaneHitTimer[PadIndex(pad)] = AppTime::UnscaleTime_ms();
         m_LaneHasMiss[PadIndex(pad)] = false;
 
-        const double lasted = run.LastedTime_ms.load();
         const int bgmOffset = run.bgmOffset_ms.load();
         const auto windows = GameRules::gameConfig()->Judge;
         const auto player = run.GetPlayerData(playerId);

@@ -65,9 +65,10 @@ public:
     void GameStop() override;
     // The end of the song: the current player's results to the servers and the results screen.
     void Settlement() override;
-    // Judges one hit of one player; any thread. The drum sound starts before this returns; the
-    // scene hears of the hit in the next frame.
-    void OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity) override;
+    // Judges one hit of one player on the play clock at its arrival; any thread. The drum sound
+    // starts before this returns; the scene hears of the hit in the next frame.
+    void OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity,
+                    double arrival_ms) override;
     Kessaro::CChip* GetChipFromDtxList(int index) override;
 
     // --- Controls reached from the run (main thread)

@@ -67,6 +67,7 @@ void GameRun::SetGameSpeed(float speed) {
     if (clamped < 1.0f) isCheat = true;
     AppTime::SetTimeScale(clamped);
     gameSpeed = clamped;
+    AnchorClock();
     RunServices::Sound().SetPitch(clamped);
     if (GameLogic* logic = DrumLogic(*this)) logic->ChangeVideoSpeed(clamped);
 }

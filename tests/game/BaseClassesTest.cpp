@@ -24,7 +24,7 @@ TEST(BaseGameLogic, BareLogicInTheStaffSlotOfAPianoRunIgnoresEveryCall) {
     staff.HidePanel();
     staff.OnTest();
     staff.Destroy();
-    staff.OnPadEvent(EInputDevice::Keyboard, 0, EPad::SD, 10, 127);
+    staff.OnPadEvent(EInputDevice::Keyboard, 0, EPad::SD, 10, 127, 10);
     for (int index : {-1, 0, 1, 1000}) EXPECT_EQ(staff.GetChipFromDtxList(index), nullptr);
     EXPECT_EQ(run->GetGameState(), GameState::Stoped);
     EXPECT_TRUE(world.trace.Starting("Game.").empty());

@@ -102,13 +102,14 @@ public:
         FAIL() << "the run clock does not move";
     }
 
-    void Hit(EPad pad, int deviceId = 0, EInputDevice type = EInputDevice::Keyboard,
-             double timeStamp_ms = -1) {
+    void Hit(EPad pad, int deviceId = 0, EInputDevice type = EInputDevice::Keyboard, double timeStamp_ms = -1,
+             double arrival_ms = -1) {
         STInputEvent e;
         e.Pad = pad;
         e.Velocity = 100;
         e.DeviceID = deviceId;
         e.TimeStamp_ms = timeStamp_ms >= 0 ? timeStamp_ms : AppTime::UnscaleTime_ms();
+        e.ArrivalTime_ms = arrival_ms;
         run->OnPadEvent(type, deviceId, e);
     }
 
@@ -195,6 +196,42 @@ TEST(GameLogic, JudgesEachWindowBoundaryThroughTheRun) {
         EXPECT_EQ(p.perfectNum, c.judge == Judge::Perfect ? 1 : 0);
         EXPECT_EQ(p.goodNum, c.judge == Judge::Good ? 1 : 0);
         EXPECT_EQ(p.missNum, c.judge == Judge::Miss || c.judge == Judge::None ? 1 : 0);
+    }
+}
+
+TEST(GameLogic, AHitIsJudgedOnThePlayClockAtItsArrivalNotAtTheLastFrame) {
+    struct Case {
+        float speed;
+        bool paused;
+        double arrivalAfterFrame_ms;  // -1: the hit is timed when it is judged
+        double playedAfterFrame_ms;   // of play time, at the run's speed
+        const char* why;
+    };
+    const Case cases[] = {
+        {1.0f, false, -1, 8, "a MIDI hit 8 ms after the frame"},
+        {1.5f, false, -1, 12, "8 ms of real time at x1.5"},
+        {1.0f, false, 3, 3, "a key stamped by the window system 5 ms before it was handed on"},
+        {1.0f, true, -1, 0, "paused: the run clock stands"},
+        {1.5f, true, -1, 0, "paused at x1.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        DrumPlay play;
+        auto options = play.Options(OneSnare());
+        options.speed = c.speed;
+        play.Make(options);
+        play.Start();
+        play.StepTo(980);
+        if (c.paused) play.run->GamePause(true);
+        const double frameClock = play.run->LastedTime_ms.load();
+        const double frameAt = AppTime::UnscaleTime_ms();
+        play.world.app.Clock().Advance(0.008);
+        play.Hit(EPad::SD, 0, EInputDevice::Keyboard, -1,
+                 c.arrivalAfterFrame_ms >= 0 ? frameAt + c.arrivalAfterFrame_ms : -1);
+        ASSERT_EQ(play.Player().m_HitOffset.size(), 1u);
+        EXPECT_NEAR(play.Player().m_HitOffset[0], frameClock + c.playedAfterFrame_ms - 1000, 1e-3);
+        EXPECT_DOUBLE_EQ(play.run->LastedTime_ms.load(), frameClock)
+            << "the run clock itself moves per frame";
     }
 }
 

@@ -138,6 +138,7 @@ public:
         EPad pad;
         double timeStamp_ms;
         int velocity;
+        double arrival_ms;
     };
 
     void Init(engine::Component* view, float scrollSpeed) override;
@@ -153,7 +154,8 @@ public:
     void GamePause(bool pause) override { Add(std::string("GamePause ") + (pause ? "true" : "false")); }
     void GameStop() override { Add("GameStop"); }
     void Settlement() override { Add("Settlement"); }
-    void OnPadEvent(EInputDevice type, int player, EPad pad, double timeStamp_ms, int velocity) override;
+    void OnPadEvent(EInputDevice type, int player, EPad pad, double timeStamp_ms, int velocity,
+                    double arrival_ms) override;
     void OnMidiEvent(EInputDevice type, int deviceId, STInputEvent event) override;
 
     // Run in GameStart and _Update, before the record (a notation logic sets its section at the
