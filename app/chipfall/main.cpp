@@ -34,12 +34,20 @@ class ConsoleLogSink : public engine::ILogSink {
 public:
     void OnLog(engine::LogType type, const std::string& text, const std::string&) override {
         std::lock_guard lock(m_Mutex);
+        if (m_Closed) return;
         std::cout << '[' << engine::LogTypeName(type) << "] " << text << '\n' << std::flush;
+        // Whoever read the output has gone (a pager, `head`): the program goes on, the log file
+        // still gets every line.
+        if (!std::cout) m_Closed = true;
     }
 
 private:
     std::mutex m_Mutex;
+    bool m_Closed = false;
 };
+
+// A closed standard output or socket must not end the program: writes to it fail instead.
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 struct Options {
     bool headless = false;
@@ -154,6 +162,7 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    IgnoreBrokenPipes();
 
     if (opt.feedPort) SocketDebug::Port = *opt.feedPort;
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
