@@ -19,6 +19,7 @@
 #include "engine/Runtime.h"
 #include "net/Network.h"
 #include "net/NetworkOnlineServices.h"
+#include "ui/FallbackScreens.h"
 #include "ui/ProgramHooks.h"
 #include "ui/ProgramNetworkHooks.h"
 #include "ui/Scenes.h"
@@ -168,6 +169,9 @@ int main(int argc, char** argv) {
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
     ui::ProgramHooks hooks;
     AppServices::Install(&hooks);
+    // Until the real screens exist, dialogs and notices go to the log.
+    ui::FallbackScreens screens;
+    AppServices::Install(&screens);
     NetworkOnlineServices online;
     AppServices::Install(&online);
     ui::ProgramNetworkHooks networkHooks;
