@@ -19,6 +19,7 @@
 #include "engine/Runtime.h"
 #include "net/Network.h"
 #include "net/NetworkOnlineServices.h"
+#include "ui/FallbackScreens.h"
 #include "ui/ProgramHooks.h"
 #include "ui/ProgramNetworkHooks.h"
 #include "ui/Scenes.h"
@@ -34,12 +35,20 @@ class ConsoleLogSink : public engine::ILogSink {
 public:
     void OnLog(engine::LogType type, const std::string& text, const std::string&) override {
         std::lock_guard lock(m_Mutex);
+        if (m_Closed) return;
         std::cout << '[' << engine::LogTypeName(type) << "] " << text << '\n' << std::flush;
+        // Whoever read the output has gone (a pager, `head`): the program goes on, the log file
+        // still gets every line.
+        if (!std::cout) m_Closed = true;
     }
 
 private:
     std::mutex m_Mutex;
+    bool m_Closed = false;
 };
+
+// A closed standard output or socket must not end the program: writes to it fail instead.
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 struct Options {
     bool headless = false;
@@ -154,11 +163,15 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    IgnoreBrokenPipes();
 
     if (opt.feedPort) SocketDebug::Port = *opt.feedPort;
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
     ui::ProgramHooks hooks;
     AppServices::Install(&hooks);
+    // Until the real screens exist, dialogs and notices go to the log.
+    ui::FallbackScreens screens;
+    AppServices::Install(&screens);
     NetworkOnlineServices online;
     AppServices::Install(&online);
     ui::ProgramNetworkHooks networkHooks;

@@ -11,6 +11,8 @@ public:
 
     // The unscaled reading of the current frame; any thread may read it.
     static double UnscaleTime_ms() { return s_UnscaleTime_ms.load(std::memory_order_relaxed); }
+    // The unscaled clock read now rather than at the frame: when an input arrives. Any thread.
+    static double Now_ms() { return EngineNow_ms(); }
     static double ScaleTime_ms();
     static void SetTimeScale(double v);
     static double TimeScale() { return s_TimeScale; }

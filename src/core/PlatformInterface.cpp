@@ -4,12 +4,15 @@
 #include <cctype>
 #include <filesystem>
 #include <mutex>
+#include <span>
 
+#include "core/Common.h"
 #include "core/DesktopPlatformBridge.h"
 #include "core/IPlatformBridge.h"
 #include "core/Loom.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/TextUtil.h"
 
 namespace {
 
@@ -72,9 +75,19 @@ void PlatformInterface::CheckExternalStorage() {
 }
 
 std::string PlatformInterface::GetMacFromHardware() {
-    std::string mac = CallForText("getMacFromHardware");
+    std::string mac = engine::AsciiLower(CallForText("getMacFromHardware"));
     std::erase(mac, ':');
-    return "ANDROID_" + mac + "_" + Bridge().DeviceUniqueIdentifier();
+    const std::string device = Bridge().DeviceUniqueIdentifier();
+    // The network card's address stays on the machine: the id carries a digest of it, with the
+    // device's own id, in the address's shape, the same at every start.
+    std::string digest;
+    if (!mac.empty()) {
+        const std::string text = "chipfall-mac:" + mac + ":" + device;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        digest =
+            engine::AsciiLower(Common::GetMD5(std::span<const uint8_t>(bytes, text.size()))).substr(0, 12);
+    }
+    return "ANDROID_" + digest + "_" + device;
 }
 
 bool PlatformInterface::IsChineseSystem() {

@@ -18,6 +18,10 @@ struct STInputEvent {
     int32_t Note = 0;  // MIDI note number, or the key code of a keyboard event
     int32_t Velocity = 0;
     double TimeStamp_ms = 0;  // unscaled application clock on arrival
+    // The unscaled clock read at the arrival itself (AppTime::Now_ms, or the window system's stamp
+    // of a key), finer than the frame's TimeStamp_ms; the judgement times hits by it. Negative: not
+    // known, the hit is timed when it is judged.
+    double ArrivalTime_ms = -1;
     bool Alt = false;
     bool Control = false;
     bool Shift = false;

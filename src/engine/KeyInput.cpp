@@ -10,8 +10,10 @@
 namespace engine {
 
 void KeyInput::Push(const KeyEvent& event) {
+    KeyEvent stamped = event;
+    if (stamped.time_s < 0) stamped.time_s = m_Clock.RealtimeSinceStartup();
     std::lock_guard lock(m_QueueLock);
-    m_Queue.push_back(event);
+    m_Queue.push_back(stamped);
 }
 
 KeyInput::ListenerId KeyInput::AddListener(Listener listener) {

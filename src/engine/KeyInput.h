@@ -1,6 +1,6 @@
-// Key events of the keyboard in this program's key codes, with the modifier flags, and the number
-// of fingers on the screen. The window layer (or a test) pushes them; the frame hands them to the
-// listeners on the main thread, after the objects' updates.
+// Key events of the keyboard in this program's key codes, with the modifier flags and the time
+// they happened, and the number of fingers on the screen. The window layer (or a test) pushes them;
+// the frame hands them to the listeners on the main thread, after the objects' updates.
 #pragma once
 
 #include <atomic>
@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "engine/Clock.h"
 
 namespace engine {
 
@@ -19,12 +21,18 @@ struct KeyEvent {
     bool alt = false;
     bool control = false;
     bool shift = false;
+    // Real time since start-up (s, the engine clock) when the window system stamped the event;
+    // negative: not stamped, and Push stamps it with the time it is pushed.
+    double time_s = -1;
 };
 
 class KeyInput {
 public:
     using Listener = std::function<void(const KeyEvent&)>;
     using ListenerId = uint64_t;
+
+    // Stamps events on this clock, which must outlive the key input.
+    explicit KeyInput(const IClock& clock) : m_Clock(clock) {}
 
     // Queued for the next delivery; callable from any thread.
     void Push(const KeyEvent& event);
@@ -49,6 +57,7 @@ private:
         bool removed = false;
     };
 
+    const IClock& m_Clock;
     std::mutex m_QueueLock;
     std::vector<KeyEvent> m_Queue;  // guarded by m_QueueLock
     std::vector<std::shared_ptr<Entry>> m_Listeners;

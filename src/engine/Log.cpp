@@ -5,16 +5,23 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 
 namespace engine {
 
 const char* LogTypeName(LogType type) {
     switch (type) {
-        case LogType::Error: return "Error";
-        case LogType::Assert: return "Assert";
-        case LogType::Warning: return "Warning";
-        case LogType::Log: return "Log";
-        case LogType::Exception: return "Exception";
+        case LogType::Error:
+            return "Error";
+        case LogType::Assert:
+            return "Assert";
+        case LogType::Warning:
+            return "Warning";
+        case LogType::Log:
+            return "Log";
+        case LogType::Exception:
+            return "Exception";
     }
     return "Log";
 }
@@ -64,6 +71,25 @@ void Exception(std::string_view text, std::string_view trace) {
 }
 }  // namespace Log
 
+namespace {
+
+// The level decides when a line is flushed; the line itself names its type.
+spdlog::level::level_enum LevelOf(LogType type) {
+    switch (type) {
+        case LogType::Log:
+            return spdlog::level::info;
+        case LogType::Warning:
+            return spdlog::level::warn;
+        case LogType::Error:
+        case LogType::Assert:
+        case LogType::Exception:
+            return spdlog::level::err;
+    }
+    return spdlog::level::info;
+}
+
+}  // namespace
+
 FileLogSink::FileLogSink(const std::string& path) : m_Path(path) {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true);
     auto logger = std::make_shared<spdlog::logger>("chipfall-file", sink);
@@ -71,17 +97,48 @@ FileLogSink::FileLogSink(const std::string& path) : m_Path(path) {
     logger->set_level(spdlog::level::trace);
     logger->flush_on(spdlog::level::warn);
     m_Logger = logger;
+    m_Flusher = std::thread([this] { FlushPeriodically(); });
 }
 
-FileLogSink::~FileLogSink() { Flush(); }
+FileLogSink::~FileLogSink() {
+    {
+        std::lock_guard lock(m_FlushLock);
+        m_Stopping = true;
+    }
+    m_FlushWake.notify_all();
+    if (m_Flusher.joinable()) m_Flusher.join();
+    try {
+        Flush();
+    } catch (...) {
+        // A file that cannot be written any more keeps what it has.
+    }
+}
+
+void FileLogSink::FlushPeriodically() {
+    bool failed = false;
+    std::unique_lock lock(m_FlushLock);
+    while (!m_FlushWake.wait_for(lock, std::chrono::milliseconds(kFlushPeriodMs),
+                                 [this] { return m_Stopping; })) {
+        lock.unlock();
+        try {
+            Flush();
+        } catch (const std::exception& e) {
+            // Said once: the line would come back here every second.
+            if (!std::exchange(failed, true)) Log::Exception(std::string("log file flush: ") + e.what());
+        } catch (...) {
+            if (!std::exchange(failed, true)) Log::Exception("log file flush: unknown exception");
+        }
+        lock.lock();
+    }
+}
 
 void FileLogSink::OnLog(LogType type, const std::string& text, const std::string& trace) {
     auto* logger = static_cast<spdlog::logger*>(m_Logger.get());
     // Outside text goes in as an argument, never as the format.
     if (trace.empty()) {
-        logger->info("[{}] {}", LogTypeName(type), text);
+        logger->log(LevelOf(type), "[{}] {}", LogTypeName(type), text);
     } else {
-        logger->info("[{}] {}\n{}", LogTypeName(type), text, trace);
+        logger->log(LevelOf(type), "[{}] {}\n{}", LogTypeName(type), text, trace);
     }
 }
 

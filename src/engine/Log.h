@@ -2,10 +2,12 @@
 // lines out to its sinks (the log file, the on-screen log, a test's capture).
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -43,9 +45,12 @@ void Error(std::string_view text);
 void Exception(std::string_view text, std::string_view trace = {});
 }  // namespace Log
 
-// Writes every line to a file through spdlog, with a time stamp and the type.
+// Writes every line to a file through spdlog, with a time stamp and the type. Warnings and errors
+// reach the file at once, other lines within a second, so that a crash or a kill loses little.
 class FileLogSink : public ILogSink {
 public:
+    static constexpr int kFlushPeriodMs = 1000;
+
     explicit FileLogSink(const std::string& path);
     ~FileLogSink() override;
     void OnLog(LogType type, const std::string& text, const std::string& trace) override;
@@ -53,8 +58,14 @@ public:
     const std::string& Path() const { return m_Path; }
 
 private:
+    void FlushPeriodically();
+
     std::string m_Path;
     std::shared_ptr<void> m_Logger;  // spdlog::logger, kept out of this header
+    std::mutex m_FlushLock;
+    std::condition_variable m_FlushWake;
+    bool m_Stopping = false;  // guarded by m_FlushLock
+    std::thread m_Flusher;
 };
 
 // Keeps every line in memory; tests read it.

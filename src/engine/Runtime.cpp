@@ -16,7 +16,8 @@ Runtime::Runtime(RuntimeOptions options)
       m_Prefs(m_Options.preferences ? std::move(m_Options.preferences)
                                     : std::make_unique<MemoryPreferenceStore>()),
       m_Data(m_Options.dataFolder),
-      m_Loop(*m_Clock) {
+      m_Loop(*m_Clock),
+      m_Keys(*m_Clock) {
     if (g_Current) throw std::logic_error("a second engine runtime while one exists");
     if (!m_Options.logFile.empty()) {
         std::error_code ec;

@@ -42,9 +42,10 @@ public:
     virtual void GamePause(bool /*pause*/) {}
     virtual void GameStop() {}
     virtual void Settlement() {}
-    // May come on an input device's thread.
+    // May come on an input device's thread. arrival_ms: the unscaled clock when the hit arrived
+    // (STInputEvent::ArrivalTime_ms), by which it is timed; negative: when it is judged.
     virtual void OnPadEvent(EInputDevice /*type*/, int /*deviceId*/, EPad /*pad*/, double /*timeStamp_ms*/,
-                            int /*velocity*/) {}
+                            int /*velocity*/, double /*arrival_ms*/) {}
     virtual void OnMidiEvent(EInputDevice /*type*/, int /*deviceId*/, STInputEvent /*event*/) {}
     // The chip at that index of the song's list, or null.
     virtual Kessaro::CChip* GetChipFromDtxList(int /*index*/) { return nullptr; }

@@ -75,9 +75,8 @@ GameLogic::GameLogic(GameRun& run) : BaseGameLogic(&run) {
 GameLogic::~GameLogic() = default;
 
 template <typename F>
-void GameLogic::QueueForThisStart(F&& work) {
+void GameLogic::QueueForStart(uint64_t generation, F&& work) {
     const std::weak_ptr<BaseGameLogic> weak = weak_from_this();
-    const uint64_t generation = m_Generation.load();
     Loom::QueueOnMainThread([weak, generation, work = std::forward<F>(work)]() mutable {
         const auto self = std::static_pointer_cast<GameLogic>(weak.lock());
         if (!self || self->m_Generation.load() != generation) return;
@@ -487,7 +486,8 @@ bool GameLogic::CheckStrictHH(const CChip& chip, EPad pad) const {
     return game::ChipBelongsToPad(chip.Channel, pad, m_Run->isStrictHH);
 }
 
-void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity) {
+void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity,
+                           double arrival_ms) {
     if (!game::IsDrumPad(pad)) {
         if (!m_LoggedForeignPad.exchange(true)) {
             engine::Log::Warning("A pad outside the drum kit reached the drum logic and was ignored: " +
@@ -496,6 +496,9 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
         return;
     }
     GameRun& run = *m_Run;
+    // The play clock when the hit arrived, not at the last frame: a frame is longer than the
+    // Perfect window on a slow machine.
+    const double lasted = run.PlayClockAt(arrival_ms >= 0 ? arrival_ms : AppTime::Now_ms());
     const bool current = playerId == GameRun::m_CurrentDeviceID.load();
     const bool versus = run.isPK;
     CChip* chip = nullptr;
@@ -504,12 +507,14 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
     HitEvent hit;
     bool resume = false;
     PowerGauge::EChange change = PowerGauge::EChange::None;
+    uint64_t generation = 0;
     {
         std::lock_guard lock(m_PlayLock);
+        // The start this hit belongs to: a restart after the lock is released must not receive it.
+        generation = m_Generation.load();
         m_LaneHitTimer[PadIndex(pad)] = AppTime::UnscaleTime_ms();
         m_LaneHasMiss[PadIndex(pad)] = false;
 
-        const double lasted = run.LastedTime_ms.load();
         const int bgmOffset = run.bgmOffset_ms.load();
         const auto windows = GameRules::gameConfig()->Judge;
         const auto player = run.GetPlayerData(playerId);
@@ -571,11 +576,11 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
     if (current) PlaySoundEffectImmediate(EInputDevice::Keyboard, chip, pad);
 
     if (change != PowerGauge::EChange::None) {
-        QueueForThisStart([change](GameLogic& self) { self.ShowGaugeChange(change); });
+        QueueForStart(generation, [change](GameLogic& self) { self.ShowGaugeChange(change); });
     }
-    if (resume) QueueForThisStart([](GameLogic& self) { self.ResumeIfWaitDone(); });
+    if (resume) QueueForStart(generation, [](GameLogic& self) { self.ResumeIfWaitDone(); });
     if (!current) return;
-    QueueForThisStart([type, hit](GameLogic& self) {
+    QueueForStart(generation, [type, hit](GameLogic& self) {
         if (self.m_Scene) self.m_Scene->OnHitEvent(type, hit);
     });
     if (versus) {
@@ -588,8 +593,9 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
         content["combo"] = hit.m_Combo;
         content["score"] = hit.m_Score;
         content["time"] = FloatText(timeStamp_ms);
-        QueueForThisStart(
-            [content = std::move(content)](GameLogic&) { RunServices::Online().VSSendEvent(content); });
+        QueueForStart(generation, [content = std::move(content)](GameLogic&) {
+            RunServices::Online().VSSendEvent(content);
+        });
     }
 }
 
@@ -616,7 +622,7 @@ void GameLogic::CalculatePlayerScoreLocked(int playerId, const CChip& chip, Judg
     m_Gauge.OnJudged(playerId, judge, comboBefore, static_cast<float>(config->globalPara.ReduceSpeed),
                      static_cast<float>(config->globalPara.ReduceSpeedMiss));
     if (currentPlayer && (judge == Judge::Good || judge == Judge::Perfect)) {
-        currentPlayer->feverScore += GameRules::GetFeverScore(judge, fever);
+        currentPlayer->AddFeverScore(GameRules::GetFeverScore(judge, fever));
     }
     run.CalculatePlayerScore(playerId, chip, judge);
 }

@@ -65,9 +65,10 @@ public:
     void GameStop() override;
     // The end of the song: the current player's results to the servers and the results screen.
     void Settlement() override;
-    // Judges one hit of one player; any thread. The drum sound starts before this returns; the
-    // scene hears of the hit in the next frame.
-    void OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity) override;
+    // Judges one hit of one player on the play clock at its arrival; any thread. The drum sound
+    // starts before this returns; the scene hears of the hit in the next frame.
+    void OnPadEvent(EInputDevice type, int playerId, EPad pad, double timeStamp_ms, int velocity,
+                    double arrival_ms) override;
     Kessaro::CChip* GetChipFromDtxList(int index) override;
 
     // --- Controls reached from the run (main thread)
@@ -168,9 +169,10 @@ private:
     void RunEffects();
     // The scene and overlay side of a gauge change; main thread.
     void ShowGaugeChange(PowerGauge::EChange change);
-    // Queues work for the main thread that runs only while this logic lives and has not restarted.
+    // Queues work for the main thread that runs only while this logic lives and is still at the
+    // start of that number (read under the play-state lock, with the state the work describes).
     template <typename F>
-    void QueueForThisStart(F&& work);
+    void QueueForStart(uint64_t generation, F&& work);
     HitEvent TotalsEventLocked() const;
     bool IsLaneOpen(ELane lane) const;
     void SetWindowLocked(bool flipped);

@@ -198,9 +198,26 @@ void GameRun::SetGameState(GameState state) {
     gameState = state;
 }
 
+double GameRun::PlayClockAt(double unscaled_ms) const {
+    std::lock_guard lock(m_ClockLock);
+    return m_ClockAnchor.lasted_ms + (unscaled_ms - m_ClockAnchor.unscaled_ms) * m_ClockAnchor.rate;
+}
+
+void GameRun::AnchorClock() {
+    const bool playing = GetGameState() == GameState::Playing;
+    ClockAnchor anchor;
+    anchor.unscaled_ms = AppTime::UnscaleTime_ms();
+    // Paused or stopped, the run clock stands where the last frame left it.
+    anchor.lasted_ms = playing ? AppTime::ScaleTime_ms() - StartTime_ms : LastedTime_ms.load();
+    anchor.rate = playing ? AppTime::TimeScale() : 0.0;
+    std::lock_guard lock(m_ClockLock);
+    m_ClockAnchor = anchor;
+}
+
 void GameRun::_Update() {
     if (GetGameState() != GameState::Playing) return;
     LastedTime_ms = AppTime::ScaleTime_ms() - StartTime_ms;
+    AnchorClock();
     ForEachLogic([](BaseGameLogic& l) { l._Update(); });
 }
 
@@ -236,6 +253,7 @@ void GameRun::GameStart() {
 
     RunServices::Sound().InitMusic();
     SetGameState(GameState::Playing);
+    AnchorClock();
     SocketDebug::Send(SocketDebug::GameStartEvent());
 }
 
@@ -244,11 +262,13 @@ void GameRun::GamePause(bool pause) {
     if (pause && state == GameState::Playing) {
         SetGameState(GameState::Pause);
         AppTime::SetTimeScale(0);
+        AnchorClock();
         ForEachLogic([](BaseGameLogic& l) { l.GamePause(true); });
         RunServices::Sound().PauseBGM();
     } else if (!pause && state == GameState::Pause) {
         SetGameState(GameState::Playing);
         AppTime::SetTimeScale(gameSpeed);
+        AnchorClock();
         ForEachLogic([](BaseGameLogic& l) { l.GamePause(false); });
         RunServices::Sound().PlayBGM();
     }
@@ -257,6 +277,7 @@ void GameRun::GamePause(bool pause) {
 void GameRun::GameStop() {
     if (GetGameState() == GameState::Stoped) return;
     SetGameState(GameState::Stoped);
+    AnchorClock();
     ForEachLogic([](BaseGameLogic& l) { l.GameStop(); });
     RunServices::Sound().StopAllMusic();
 }
@@ -346,8 +367,11 @@ void GameRun::OnPadEvent(EInputDevice type, int deviceId, STInputEvent event) {
     const auto staff = LogicPtr(LogicType::Staff);
     const auto game = LogicPtr(LogicType::Game);
     try {
-        if (staff) staff->OnPadEvent(type, player, event.Pad, 0, 127);
-        if (game) game->OnPadEvent(type, player, event.Pad, event.TimeStamp_ms, event.Velocity);
+        if (staff) staff->OnPadEvent(type, player, event.Pad, 0, 127, event.ArrivalTime_ms);
+        if (game) {
+            game->OnPadEvent(type, player, event.Pad, event.TimeStamp_ms, event.Velocity,
+                             event.ArrivalTime_ms);
+        }
     } catch (const std::exception& e) {
         engine::Log::Exception(std::string("Pad hit: ") + e.what());
     }

@@ -92,6 +92,11 @@ public:
     // The player a device plays as in this run.
     int PlayerIdOf(EInputDevice type, int deviceId) const;
 
+    // The play clock at a reading of the unscaled clock (AppTime::Now_ms, or a key's stamp): the
+    // last frame's run clock plus the time since that frame at the play speed; frozen unless the
+    // run plays. A hit is judged by it at its arrival. Any thread.
+    double PlayClockAt(double unscaled_ms) const;
+
     // The state property: a change calls StateChangeCallback with the new value first.
     GameState GetGameState() const { return gameState.load(); }
     void SetGameState(GameState state);
@@ -239,7 +244,18 @@ private:
     // The chart's tempo, or the fallback when it is 0 or not a number.
     double LeadInBPM() const;
 
+    // Where the run clock stood, on the unscaled clock, when it or its rate last changed.
+    struct ClockAnchor {
+        double unscaled_ms = 0;
+        double lasted_ms = 0;
+        double rate = 0;  // 0 unless playing
+    };
+    // Takes the anchor from the clock as it stands now (main thread, after each change).
+    void AnchorClock();
+
     MusicClock m_MusicClock{*this};
+    mutable std::mutex m_ClockLock;
+    ClockAnchor m_ClockAnchor;  // guarded by m_ClockLock
     // Guards the slots of m_GameLogic: the input thread reads them.
     mutable std::mutex m_LogicLock;
     std::atomic<GameState> gameState{GameState::Stoped};

@@ -65,6 +65,11 @@ float GameRunConfig::ClampSpeed(double value) {
     return static_cast<float>(tenths / 10.0);
 }
 
+float GameRunConfig::ClampSpeedRange(double value) {
+    if (!std::isfinite(value)) return 1.0f;
+    return static_cast<float>(std::clamp(value, minSpeed, maxSpeed));
+}
+
 float GameRunConfig::ClampScrollSpeed(double value) {
     if (!std::isfinite(value)) return 2.0f;
     return static_cast<float>(std::clamp(value, minScrollSpeed, maxScrollSpeed));

@@ -22,6 +22,9 @@ public:
     // A speed from the settings or from a versus room, within the controls' range, on a tenth;
     // a value that is not a number gives 1.
     static float ClampSpeed(double speed);
+    // A play speed within the controls' range, otherwise as it is; a value that is not a number
+    // gives 1.
+    static float ClampSpeedRange(double speed);
     // A scroll speed within the controls' range; a value that is not a number gives 2.
     static float ClampScrollSpeed(double scrollSpeed);
     // A music volume within 0 to 1; a value that is not a number gives 0.5.

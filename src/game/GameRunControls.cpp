@@ -57,8 +57,9 @@ void GameRun::SetBlind(bool on, bool solo, bool mute, bool metronome) {
 
 void GameRun::SetGameSpeed(float speed) {
     if (GetGameState() == GameState::Pause) return;
-    // 0 would freeze the clock and a negative speed run it backwards.
-    const float clamped = GameRunConfig::ClampSpeed(speed);
+    // 0 would freeze the clock and a negative speed run it backwards; the overlay steps by tenths
+    // itself, so any speed in the range plays as it is.
+    const float clamped = GameRunConfig::ClampSpeedRange(speed);
     if (!(speed >= GameRunConfig::minSpeed && speed <= GameRunConfig::maxSpeed)) {
         engine::Log::Warning(
             engine::FormatText("Play speed {0} is out of range; {1} is used", speed, clamped));
@@ -66,6 +67,7 @@ void GameRun::SetGameSpeed(float speed) {
     if (clamped < 1.0f) isCheat = true;
     AppTime::SetTimeScale(clamped);
     gameSpeed = clamped;
+    AnchorClock();
     RunServices::Sound().SetPitch(clamped);
     if (GameLogic* logic = DrumLogic(*this)) logic->ChangeVideoSpeed(clamped);
 }

@@ -144,9 +144,9 @@ BaseScene* GameRun::CreateGameScene(int number, GameRun& run, const GameRunConfi
         scene = RunServices::Modes().CreatePianoScene(root);
         if (!scene) scene = &root.AddComponent<BaseScene>();
     } else {
-        // The lane scenes of numbers 1 to 5 take this place when they exist.
         logic = CreateDrumLogic(run);
-        scene = &root.AddComponent<HeadlessGameScene>(number);
+        scene = RunServices::Scenes().CreateLaneScene(number, root);
+        if (!scene) scene = &root.AddComponent<HeadlessGameScene>(number);
     }
     // The scene's Init may read the run through the logic.
     scene->Init(logic.get());

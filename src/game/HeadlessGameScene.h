@@ -1,78 +1,20 @@
-// A drum-lane scene with nothing to draw: it takes the run's lanes and records every call it gets,
-// with its arguments. The scene factory gives it to drum runs until the lane scenes exist, and
-// tests read what the play logic asked of its scene.
+// The null drum-lane scene: it takes the run's lanes and answers what kind of scene its factory
+// number stands for, and draws and keeps nothing, so a run of any length costs it no memory. The
+// scene factory gives it to drum runs while no lane scene is installed (the headless program).
 #pragma once
-
-#include <mutex>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "game/BaseGameScene.h"
 
 class HeadlessGameScene : public BaseGameScene {
 public:
-    struct Call {
-        std::string op;          // the operation's name
-        int chip = -1;           // the chip's index in the song's list
-        std::vector<int> chips;  // CreateEffects
-        bool flag = false;       // On3D, OnTest, Flip; the fever of OnChangeGameViewMode
-        GameViewMode mode = GameViewMode::Game;
-        float duration_s = 0;
-        std::string text;  // LoadSkin: "skin|key"
-        EInputDevice device = EInputDevice::Unknown;
-        std::optional<HitEvent> hit;
-
-        Call& Flag(bool value) {
-            flag = value;
-            return *this;
-        }
-    };
-
-    // The factory's scene number it stands for.
+    // The factory's scene number it stands for (1 to 5).
     explicit HeadlessGameScene(int sceneNumber = 3) : m_SceneNumber(sceneNumber) {}
     int SceneNumber() const { return m_SceneNumber; }
 
-    // Safe from any thread (a fever start may call from an input thread).
-    std::vector<Call> Calls() const;
-    std::vector<std::string> Ops() const;
-    int Count(std::string_view op) const;
-    void ClearCalls();
-
     void Init(BaseGameLogic* logic) override;
-    void Show() override { Record(Named("Show")); }
-    void Hide() override { Record(Named("Hide")); }
-    void Destroy() override { Record(Named("Destroy")); }
-    void _FixedUpdate() override { Record(Named("_FixedUpdate")); }
-    void _Update() override { Record(Named("_Update")); }
-    void On3D(bool perspective) override { Record(Named("On3D").Flag(perspective)); }
-    void OnShowMask() override { Record(Named("OnShowMask")); }
-    void OnTest(bool value) override { Record(Named("OnTest").Flag(value)); }
-    engine::Task LoadSkin(std::string skinName, std::string keyNumber) override;
-    void ComeDown() override { Record(Named("ComeDown")); }
-
-    void CreateChipGameObject(Kessaro::CChip& chip) override;
-    void MoveChipGameObject(Kessaro::CChip& chip) override;
-    void DestoryChipGameObject(Kessaro::CChip& chip) override;
-    void ResetAllChipsGameObjectPos() override { Record(Named("ResetAllChipsGameObjectPos")); }
-    void DestoryAllChipsGameObject() override { Record(Named("DestoryAllChipsGameObject")); }
-    void CreateEffects(const std::vector<Kessaro::CChip*>& fillIns) override;
-    void PlayEffect(Kessaro::CChip& chip) override;
-    void Flip(bool flip) override { Record(Named("Flip").Flag(flip)); }
-    void OnChangeGameViewMode(GameViewMode mode, bool fever, float duration_s) override;
-    void OnHitEvent(EInputDevice type, HitEvent hit) override;
+    // Scene 1 is the spline lane scene: no reverse-scroll view and no write mode there.
+    bool IsSplineLaneScene() const override { return m_SceneNumber == 1; }
 
 private:
-    static Call Named(std::string op) {
-        Call call;
-        call.op = std::move(op);
-        return call;
-    }
-    static Call ChipCall(std::string op, const Kessaro::CChip& chip);
-    void Record(Call call);
-
     const int m_SceneNumber;
-    mutable std::mutex m_Lock;
-    std::vector<Call> m_Calls;
 };

@@ -35,6 +35,8 @@ void PlayerData::CalculatePlayerScore(Judge judgement) {
     if (combo > maxComboNum) maxComboNum = combo;
 }
 
+void PlayerData::AddFeverScore(int points) { feverScore = SaturatingAdd(feverScore, points); }
+
 void PlayerData::CalcAccurate(float e) {
     if (!std::isfinite(e)) return;
     m_HitOffsetSum += e * e;

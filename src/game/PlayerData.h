@@ -25,6 +25,8 @@ public:
 
     // Counts one Miss, Good or Perfect; a Good or Perfect scores at the combo that includes it.
     void CalculatePlayerScore(Judge judgement);
+    // Fever points of one hit; like the score, they never wrap.
+    void AddFeverScore(int points);
     // Accuracy falls from 100 at perfect timing to 0 at a root-mean-square error of 100 ms.
     void CalcAccurate(float error_ms);
     // Stability falls from 100 when every error is the same to 0 when the errors lie 400 ms or

@@ -42,14 +42,24 @@ void BleMidiParser::parseMidiEvent(int header, std::uint8_t b) {
         case MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP:
             HandleSysex(b);
             return;
+        case MIDI_STATE_SIGNAL_TIMESTAMP_IN_MESSAGE:
+            HandleTimestampInMessage(b);
+            return;
         default:
             break;
     }
-    // In the middle of a message a byte of 0x80 or more is the next message's time stamp: the
-    // unfinished message is abandoned rather than given a note or value above 127.
-    if (b >= 0x80) {
+    // In the middle of a message a byte of 0x80 or more is a time stamp: of a real-time message that
+    // BLE-MIDI lets in between the bytes of another, or of the next message, in which case the
+    // unfinished one is abandoned rather than given a note or value above 127.
+    if (b == 0xF7) {
         midiState = MIDI_STATE_TIMESTAMP;
-        HandleTimestamp(header, b);
+        return;
+    }
+    if (b >= 0x80) {
+        interruptedState = midiState;
+        interruptedTimestamp = timestamp;
+        timestamp = ((header & 0x3F) << 7) | (b & 0x7F);
+        midiState = MIDI_STATE_SIGNAL_TIMESTAMP_IN_MESSAGE;
         return;
     }
     switch (midiState) {
@@ -78,6 +88,45 @@ void BleMidiParser::HandleTimestamp(int header, std::uint8_t b) {
     if (b == 0xF7) return;
     timestamp = ((header & 0x3F) << 7) | (b & 0x7F);
     midiState = MIDI_STATE_WAIT;
+}
+
+void BleMidiParser::HandleTimestampInMessage(std::uint8_t b) {
+    if (b >= 0xF8) {
+        DeliverRealTime(b);
+        midiState = interruptedState;
+        timestamp = interruptedTimestamp;
+        return;
+    }
+    // The time stamp was the next message's: the interrupted one is dropped.
+    midiState = MIDI_STATE_WAIT;
+    HandleWait(b);
+}
+
+void BleMidiParser::DeliverRealTime(std::uint8_t b) {
+    const auto& l = midiInputEventListener;
+    if (!l) return;
+    switch (b) {
+        case 0xF8:
+            l->onMidiTimingClock(sender);
+            break;
+        case 0xFA:
+            l->onMidiStart(sender);
+            break;
+        case 0xFB:
+            l->onMidiContinue(sender);
+            break;
+        case 0xFC:
+            l->onMidiStop(sender);
+            break;
+        case 0xFE:
+            l->onMidiActiveSensing(sender);
+            break;
+        case 0xFF:
+            l->onMidiReset(sender);
+            break;
+        default:
+            break;  // 0xF9, 0xFD: undefined
+    }
 }
 
 void BleMidiParser::HandleSysex(std::uint8_t b) {
@@ -122,22 +171,12 @@ void BleMidiParser::HandleWait(std::uint8_t b) {
             if (l) l->onMidiTuneRequest(sender);
             break;
         case 0xF8:
-            if (l) l->onMidiTimingClock(sender);
-            break;
         case 0xFA:
-            if (l) l->onMidiStart(sender);
-            break;
         case 0xFB:
-            if (l) l->onMidiContinue(sender);
-            break;
         case 0xFC:
-            if (l) l->onMidiStop(sender);
-            break;
         case 0xFE:
-            if (l) l->onMidiActiveSensing(sender);
-            break;
         case 0xFF:
-            if (l) l->onMidiReset(sender);
+            DeliverRealTime(b);
             break;
         default:
             // 0xF4, 0xF5, 0xF7, 0xF9, 0xFD: undefined here, skipped.

@@ -61,6 +61,9 @@ public:
     // Inside a system exclusive message, after a byte of 0x80 or more (its time stamp): the next byte
     // says whether the message ends (0xF7), is interleaved with a real-time byte, or was cut off.
     static constexpr int MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP = 42;
+    // In the middle of a message, after a byte of 0x80 or more (a time stamp): a real-time byte next
+    // is delivered and the message goes on; any other byte abandons the message.
+    static constexpr int MIDI_STATE_SIGNAL_TIMESTAMP_IN_MESSAGE = 43;
 
     explicit BleMidiParser(std::string sender);
 
@@ -78,6 +81,9 @@ public:
 
 private:
     void HandleWait(std::uint8_t b);
+    void HandleTimestampInMessage(std::uint8_t b);
+    // 0xF8 to 0xFF: delivers the real-time messages the listener knows, skips the undefined ones.
+    void DeliverRealTime(std::uint8_t b);
     void HandleSysex(std::uint8_t b);
     void HandleTimestamp(int header, std::uint8_t b);
     void HandleTwoBytes(std::uint8_t b);
@@ -95,6 +101,9 @@ private:
     int nrpnFunctionLsb = 127;
     int midiState = MIDI_STATE_TIMESTAMP;
     int timestamp = 0;
+    // The message a time stamp interrupted: its state and its own time stamp.
+    int interruptedState = MIDI_STATE_TIMESTAMP;
+    int interruptedTimestamp = 0;
     std::shared_ptr<OnMidiInputEventListener> midiInputEventListener;
     std::string sender;
 };

@@ -81,6 +81,7 @@ std::optional<STInputEvent> ParseUsbNote(const std::string& msg) {
     evt.Note = *note;
     evt.Velocity = *velocity;
     evt.TimeStamp_ms = AppTime::UnscaleTime_ms();
+    evt.ArrivalTime_ms = AppTime::Now_ms();
     return evt;
 }
 

@@ -179,6 +179,7 @@ void Input_Bluetooth::SignalNote(std::uint8_t type, int note, int velocity) cons
     evt.Note = note;
     evt.Velocity = velocity;
     evt.TimeStamp_ms = AppTime::UnscaleTime_ms();
+    evt.ArrivalTime_ms = AppTime::Now_ms();
     Signal(evt);
 }
 

@@ -164,6 +164,7 @@ void Input_Desktop_Midi::MidiInCallback(int deviceID, std::span<const std::uint8
         evt.Note = note;
         evt.Velocity = velocity;
         evt.TimeStamp_ms = AppTime::UnscaleTime_ms();
+        evt.ArrivalTime_ms = AppTime::Now_ms();
         Signal(evt);
     } catch (const std::exception& e) {
         engine::Log::Exception(std::string("MIDI input: ") + e.what());

@@ -23,6 +23,8 @@ void Input_Keyboard::OnKeyEvent(const engine::KeyEvent& event) {
     evt.Note = event.keyCode;
     evt.Velocity = 127;
     evt.TimeStamp_ms = AppTime::UnscaleTime_ms();
+    // When the key went down, not when the frame hands it on: up to a frame earlier.
+    evt.ArrivalTime_ms = event.time_s >= 0 ? event.time_s * 1000.0 : AppTime::Now_ms();
     evt.Alt = event.alt;
     evt.Control = event.control;
     evt.Shift = event.shift;

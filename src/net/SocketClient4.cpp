@@ -21,6 +21,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -52,6 +53,8 @@ struct SocketClient4::Connection {
     std::mutex sendLock;  // one frame goes out whole before the next; also guards closing the socket
     std::mutex wakeLock;
     std::condition_variable wake;
+    // The name lookup's answer, once it came (guarded by wakeLock).
+    std::optional<Resolution> lookup;
 
     // Sleeps up to ms; returns early once the connection is closed.
     void Wait(int ms) {
@@ -71,6 +74,12 @@ struct SocketClient4::Shared : std::enable_shared_from_this<Shared> {
     std::string m_Host;
     int m_Port = 0;
     std::optional<std::string> explicitKey;
+    Resolver resolver = &SocketClient4::SystemResolver;  // main thread
+    int lookupTimeout = lookupTimeoutMs;
+
+    // The failures logged since the connection last worked; each is logged once meanwhile.
+    std::mutex failureLock;
+    std::set<std::string> loggedFailures;
 
     std::mutex callbackLock;
     std::map<std::string, MessageCallback> m_MessageCallBack;
@@ -121,8 +130,26 @@ struct SocketClient4::Shared : std::enable_shared_from_this<Shared> {
         if (fd >= 0) ::close(fd);
     }
 
+    // Logs a failure of the connection with its cause, once until the connection works again:
+    // retries against a server that stays away or keeps failing say it once. Never under stateLock.
+    void LogFailure(engine::LogType type, const std::string& text) {
+        {
+            std::lock_guard lock(failureLock);
+            if (!loggedFailures.insert(text).second) return;
+        }
+        engine::LogHub::Instance().Write(type, text);
+    }
+    // The connection works: the next failure is news again.
+    void ForgetFailures() {
+        std::lock_guard lock(failureLock);
+        loggedFailures.clear();
+    }
+
+    static std::optional<Resolution> Lookup(const std::shared_ptr<Connection>& conn, const Resolver& resolver,
+                                            const std::string& host, int port,
+                                            std::chrono::steady_clock::time_point until);
     static void ConnectWorker(std::weak_ptr<Shared> weak, std::shared_ptr<Connection> conn, std::string host,
-                              int port);
+                              int port, Resolver resolver, int lookupTimeout);
     static void ReceiveLoop(std::weak_ptr<Shared> weak, std::shared_ptr<Connection> conn);
     void OnConnected(const std::shared_ptr<Connection>& conn);
     void OnConnectFailed(const std::shared_ptr<Connection>& conn);
@@ -143,22 +170,33 @@ int64_t WholeSeconds() {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
 
-bool SendAll(int fd, const std::string& bytes) {
+// 0 when every byte went out, else the reason (the send time-out is EAGAIN).
+int SendAll(int fd, const std::string& bytes) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::send(fd, p, left, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // includes the send time-out (EAGAIN)
+        if (n < 0) return errno;
+        if (n == 0) return EPIPE;
         p += n;
         left -= static_cast<size_t>(n);
     }
-    return true;
+    return 0;
 }
 
-// A connected, blocking socket to one of the addresses, or -1 with the reason in `error`.
-int ConnectOne(const addrinfo& ai, const std::function<bool()>& stillWanted, int& error) {
-    const int fd = ::socket(ai.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+// A connected, blocking socket to the address, or -1 with the reason in `error`.
+int ConnectOne(const SocketClient4::ResolvedAddress& address, std::chrono::steady_clock::time_point until,
+               const std::function<bool()>& stillWanted, int& error) {
+    if (address.sockaddr.empty() || address.sockaddr.size() > sizeof(sockaddr_storage)) {
+        error = EINVAL;
+        return -1;
+    }
+    sockaddr_storage storage{};
+    std::memcpy(&storage, address.sockaddr.data(), address.sockaddr.size());
+    const auto* target = reinterpret_cast<const sockaddr*>(&storage);
+    const auto targetLength = static_cast<socklen_t>(address.sockaddr.size());
+    const int fd = ::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -168,10 +206,8 @@ int ConnectOne(const addrinfo& ai, const std::function<bool()>& stillWanted, int
         ::close(fd);
         return -1;
     };
-    if (::connect(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
+    if (::connect(fd, target, targetLength) != 0) {
         if (errno != EINPROGRESS) return fail(errno);
-        const auto until =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(SocketClient4::connectTimeoutMs);
         for (;;) {
             if (!stillWanted()) return fail(ECANCELED);
             if (std::chrono::steady_clock::now() >= until) return fail(ETIMEDOUT);
@@ -196,41 +232,80 @@ int ConnectOne(const addrinfo& ai, const std::function<bool()>& stillWanted, int
 
 }  // namespace
 
+// Runs the lookup on a thread of its own and waits for its answer until `until` or a close. None
+// when it did not come: the lookup then ends on its own and its answer is dropped with the
+// connection, so neither the attempt nor a close ever waits for a resolver that hangs.
+std::optional<SocketClient4::Resolution> SocketClient4::Shared::Lookup(
+    const std::shared_ptr<Connection>& conn, const Resolver& resolver, const std::string& host, int port,
+    std::chrono::steady_clock::time_point until) {
+    std::weak_ptr<Connection> weak = conn;
+    std::thread([weak, resolver, host, port] {
+        NameThisThread("ThreadLookup");
+        Resolution found;
+        try {
+            found = resolver(host, port);
+        } catch (const std::exception& e) {
+            engine::Log::Exception(std::string("Connect error : ") + e.what());
+            found.error = EAI_FAIL;
+        } catch (...) {
+            engine::Log::Exception("Connect error : unknown exception in the name lookup");
+            found.error = EAI_FAIL;
+        }
+        const auto c = weak.lock();
+        if (!c) return;
+        {
+            std::lock_guard lock(c->wakeLock);
+            c->lookup = std::move(found);
+        }
+        c->wake.notify_all();
+    }).detach();
+    std::unique_lock lock(conn->wakeLock);
+    conn->wake.wait_until(lock, until,
+                          [&] { return !conn->isReceiveThreadRun.load() || conn->lookup.has_value(); });
+    if (!conn->lookup) return std::nullopt;
+    return std::move(*conn->lookup);
+}
+
 void SocketClient4::Shared::ConnectWorker(std::weak_ptr<Shared> weak, std::shared_ptr<Connection> conn,
-                                          std::string host, int port) {
+                                          std::string host, int port, Resolver resolver, int lookupTimeout) {
     NameThisThread("ThreadConnect");
-    auto queueFailed = [&] {
-        if (!conn->isReceiveThreadRun) return;  // closed meanwhile: nobody waits for an answer
+    const auto stillWanted = [&] { return conn->isReceiveThreadRun.load(); };
+    // Closed meanwhile: nobody waits for an answer, and a close is no failure.
+    auto fail = [&](engine::LogType type, const std::string& cause) {
+        if (!stillWanted()) return;
+        if (auto s = weak.lock()) s->LogFailure(type, cause);
         Loom::QueueOnMainThread([weak, conn] {
             if (auto s = weak.lock()) s->OnConnectFailed(conn);
         });
     };
     try {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        const int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-        std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
-        if (rc == EAI_NONAME || rc == EAI_NODATA || (rc == 0 && !found)) {
-            engine::Log::Error("网络层错误，无效的主机名！");
-            queueFailed();
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::milliseconds(connectTimeoutMs);
+        const auto found = Lookup(conn, resolver, host, port,
+                                  std::min(until, start + std::chrono::milliseconds(lookupTimeout)));
+        if (!stillWanted()) return;
+        if (!found) {
+            fail(engine::LogType::Error,
+                 "Connect error : the name lookup of " + host + " did not answer in time");
             return;
         }
-        if (rc != 0) {
-            engine::Log::Error(std::string("Connect error : ") + ::gai_strerror(rc));
-            queueFailed();
+        if (found->error == EAI_NONAME || found->error == EAI_NODATA ||
+            (found->error == 0 && found->addresses.empty())) {
+            fail(engine::LogType::Error, "网络层错误，无效的主机名！");
+            return;
+        }
+        if (found->error != 0) {
+            fail(engine::LogType::Error, std::string("Connect error : ") + ::gai_strerror(found->error));
             return;
         }
         int fd = -1;
-        int error = 0;
-        const auto stillWanted = [&] { return conn->isReceiveThreadRun.load(); };
-        for (const addrinfo* ai = found; ai && fd < 0 && stillWanted(); ai = ai->ai_next) {
-            fd = ConnectOne(*ai, stillWanted, error);
+        int error = ETIMEDOUT;
+        for (const auto& address : found->addresses) {
+            if (fd >= 0 || !stillWanted()) break;
+            fd = ConnectOne(address, until, stillWanted, error);
         }
         if (fd < 0) {
-            if (stillWanted()) engine::Log::Warning("Connect error : " + ErrnoText(error));
-            queueFailed();
+            fail(engine::LogType::Warning, "Connect error : " + ErrnoText(error));
             return;
         }
         // Published even when closed meanwhile: the close that is running closes it.
@@ -239,11 +314,9 @@ void SocketClient4::Shared::ConnectWorker(std::weak_ptr<Shared> weak, std::share
             if (auto s = weak.lock()) s->OnConnected(conn);
         });
     } catch (const std::exception& e) {
-        engine::Log::Exception(std::string("Connect error : ") + e.what());
-        queueFailed();
+        fail(engine::LogType::Exception, std::string("Connect error : ") + e.what());
     } catch (...) {
-        engine::Log::Exception("Connect error : unknown exception");
-        queueFailed();
+        fail(engine::LogType::Exception, "Connect error : unknown exception");
     }
 }
 
@@ -262,8 +335,17 @@ void SocketClient4::Shared::ReceiveLoop(std::weak_ptr<Shared> weak, std::shared_
                     reader.Commit(static_cast<size_t>(n));
                 } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
                     // The loss shows at the next send; frames already here are still handed on.
+                    const int error = n == 0 ? 0 : errno;
                     ended = true;
                     conn->broken = true;
+                    // A close of our own shuts the socket down too; that is no loss.
+                    if (conn->isReceiveThreadRun) {
+                        if (auto s = weak.lock()) {
+                            s->LogFailure(engine::LogType::Warning,
+                                          error == 0 ? std::string("The server closed the connection")
+                                                     : "Connection to the server lost : " + ErrnoText(error));
+                        }
+                    }
                 }
             }
             auto payload = reader.Next(WholeSeconds());
@@ -311,17 +393,26 @@ void SocketClient4::Shared::Dispatch(const std::string& key, const std::string& 
             if (it != j.end() && it->is_string()) name = it->get<std::string>();
         }
     }
+    if (!json) {
+        LogFailure(engine::LogType::Warning,
+                   "SocketClient4: dropped a server message that does not decode (Base64, key or gzip)");
+        return;
+    }
     if (name.empty()) {
-        engine::Log::Warning("SocketClient4: dropped a server message that does not decode");
+        LogFailure(engine::LogType::Warning,
+                   "SocketClient4: dropped a server message without a \"func\" name");
         return;
     }
     for (const char* local : kLocalEvents) {
         if (name == local) {
             // A peer must not fake the connection events.
-            engine::Log::Warning("SocketClient4: dropped a server message named like a local event");
+            LogFailure(engine::LogType::Warning,
+                       "SocketClient4: dropped a server message named like a local event");
             return;
         }
     }
+    // The connection works: its next failure is news.
+    ForgetFailures();
     Call(name, *json);
 }
 
@@ -336,6 +427,28 @@ SocketClient4::SocketClient4(std::string host, int port, std::string key)
 }
 
 SocketClient4::~SocketClient4() { CloseSocket(); }
+
+SocketClient4::Resolution SocketClient4::SystemResolver(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    Resolution result;
+    result.error = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> list(found, &::freeaddrinfo);
+    if (result.error != 0) return result;
+    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
+        if (!ai->ai_addr || ai->ai_addrlen == 0) continue;
+        result.addresses.push_back(
+            {ai->ai_family, std::string(reinterpret_cast<const char*>(ai->ai_addr), ai->ai_addrlen)});
+    }
+    return result;
+}
+
+void SocketClient4::SetResolver(Resolver resolver, int timeoutMs) {
+    m_Shared->resolver = resolver ? std::move(resolver) : Resolver(&SocketClient4::SystemResolver);
+    m_Shared->lookupTimeout = timeoutMs;
+}
 
 void SocketClient4::RegMessageCallback(const std::string& method, MessageCallback callback) {
     std::lock_guard lock(m_Shared->callbackLock);
@@ -362,8 +475,8 @@ void SocketClient4::ConnectServer() {
         std::lock_guard lock(s.stateLock);
         if (s.connection) return;
         try {
-            conn->connectThread =
-                std::thread(&Shared::ConnectWorker, m_Shared->weak_from_this(), conn, s.m_Host, s.m_Port);
+            conn->connectThread = std::thread(&Shared::ConnectWorker, m_Shared->weak_from_this(), conn,
+                                              s.m_Host, s.m_Port, s.resolver, s.lookupTimeout);
             s.connection = std::move(conn);
         } catch (const std::exception& e) {
             failure = e.what();
@@ -384,15 +497,22 @@ bool SocketClient4::SendMessage(const std::string& data) {
     const auto frame = ServerFrame::EncodeOutbound(conn->key, data);
     if (!frame) return false;
     bool sent = false;
+    int error = 0;
     {
         std::lock_guard lock(conn->sendLock);
         const int fd = conn->m_Socket.load();
         if (fd < 0 || !conn->isReceiveThreadRun) return false;
-        sent = !conn->broken && SendAll(fd, *frame);
+        // A connection the receive thread found broken has had its cause logged there.
+        if (!conn->broken) {
+            error = SendAll(fd, *frame);
+            sent = error == 0;
+        }
     }
     if (sent) return true;
     // Closed on purpose while this send ran: no loss to report.
     if (!conn->isReceiveThreadRun || !s.Detach(conn)) return false;
+    if (error != 0)
+        s.LogFailure(engine::LogType::Warning, "Connection to the server lost : " + ErrnoText(error));
     s.Teardown(conn);
     Loom::QueueOnMainThread([weak = m_Shared->weak_from_this()] {
         if (auto shared = weak.lock()) shared->Call("Disconnect", disconnectText);

@@ -187,12 +187,25 @@ TEST_F(PlatformInterfaceTest, AnEmptyOrMissingStorageAnswerChangesAndLogsNothing
     }
 }
 
-TEST_F(PlatformInterfaceTest, GetMacFromHardwareJoinsPrefixAddressAndDeviceId) {
+TEST_F(PlatformInterfaceTest, GetMacFromHardwareJoinsPrefixADigestOfTheAddressAndDeviceId) {
     testsupport::ScriptedPlatformBridge bridge;
     bridge.deviceId = "f00d";
     bridge.answers["getMacFromHardware"] = "02:00:5e:10:00:01";
-    EXPECT_EQ(PlatformInterface::GetMacFromHardware(), "ANDROID_02005e100001_f00d");
+    const std::string id = PlatformInterface::GetMacFromHardware();
     EXPECT_EQ(bridge.CallsOf("getMacFromHardware").at(0).args, std::vector<std::string>{""});
+    ASSERT_EQ(id.size(), std::string("ANDROID_").size() + 12 + std::string("_f00d").size()) << id;
+    EXPECT_TRUE(id.starts_with("ANDROID_") && id.ends_with("_f00d")) << id;
+    const std::string digest = id.substr(8, 12);
+    EXPECT_TRUE(std::all_of(digest.begin(), digest.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f');
+    })) << id;
+    EXPECT_EQ(id.find("02005e100001"), std::string::npos) << "the card's address never leaves the machine";
+
+    EXPECT_EQ(PlatformInterface::GetMacFromHardware(), id) << "the same at every start";
+    bridge.answers["getMacFromHardware"] = "02:00:5E:10:00:01";
+    EXPECT_EQ(PlatformInterface::GetMacFromHardware(), id) << "whatever the letter case";
+    bridge.answers["getMacFromHardware"] = "02:00:5e:10:00:02";
+    EXPECT_NE(PlatformInterface::GetMacFromHardware(), id) << "another card, another id";
     bridge.answers.erase("getMacFromHardware");
     EXPECT_EQ(PlatformInterface::GetMacFromHardware(), "ANDROID__f00d");
 }

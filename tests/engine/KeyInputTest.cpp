@@ -50,6 +50,22 @@ TEST(KeyInput, DeliversInOrderAfterTheUpdatesOfTheFrame) {
     EXPECT_EQ(got.back(), 'b');  // the same frame
 }
 
+TEST(KeyInput, AnEventKeepsTheWindowSystemsStampOrGetsTheTimeItIsPushed) {
+    testsupport::TestApp app;
+    auto& keys = app.Runtime().Keys();
+    std::vector<double> stamps;
+    keys.AddListener([&](const engine::KeyEvent& e) { stamps.push_back(e.time_s); });
+    app.Clock().Set(2.5);
+    engine::KeyEvent stamped{'a', true};
+    stamped.time_s = 2.4875;
+    keys.Push(stamped);
+    keys.Push({'b', true});
+    app.Clock().Set(2.75);
+    keys.Push({'c', true});
+    app.Step(0.01);
+    EXPECT_EQ(stamps, (std::vector<double>{2.4875, 2.5, 2.75}));
+}
+
 TEST(KeyInput, AFailingOrRemovedListenerDoesNotStopTheOthers) {
     testsupport::TestApp app;
     auto& keys = app.Runtime().Keys();

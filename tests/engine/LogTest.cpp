@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,30 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// What follows the time stamp "[2024-05-01 12:34:56.789] ", or none when the line has no stamp.
+std::optional<std::string> AfterStamp(const std::string& line) {
+    const std::string shape = "[dddd-dd-dd dd:dd:dd.ddd] ";
+    if (line.size() < shape.size()) return std::nullopt;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const bool ok =
+            shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == shape[i];
+        if (!ok) return std::nullopt;
+    }
+    return line.substr(shape.size());
+}
+
+// Waits until the file holds a line ending in `text`; false after a generous bound.
+bool FileGetsLine(const std::filesystem::path& path, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        for (const auto& line : ReadLines(path)) {
+            if (line.ends_with(text)) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace
@@ -128,14 +154,9 @@ TEST(Log, FileSinkWritesStampedTypedLinesAndBracesAsText) {
     }
     const auto lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 4u);
-    const std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] (.*))");
     const char* expected[] = {"[Log] plain", "[Warning] braces {} {0} {:>10} %s %n stay",
                               "[Exception] failed"};
-    for (int i = 0; i < 3; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, stamp)) << lines[i];
-        EXPECT_EQ(m[1].str(), expected[i]);
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(AfterStamp(lines[i]), expected[i]) << lines[i];
     EXPECT_EQ(lines[3], "trace line");
     EXPECT_EQ(ReadLines(other).size(), 4u);
 }
@@ -158,8 +179,31 @@ TEST(Log, FileSinkKeepsLinesWholeUnderManyThreads) {
     }
     const auto lines = ReadLines(path);
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
-    const std::regex whole(R"(\[[^\]]+\] \[Log\] (a{40}|b{40}|c{40}|d{40}))");
-    for (const auto& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    for (const auto& line : lines) {
+        const auto body = AfterStamp(line);
+        ASSERT_TRUE(body && body->size() == 6 + 40 && body->starts_with("[Log] ")) << line;
+        const char c = (*body)[6];
+        EXPECT_TRUE(c >= 'a' && c <= 'd' && *body == "[Log] " + std::string(40, c)) << line;
+    }
+}
+
+TEST(Log, FileSinkWritesWarningsAndErrorsAtOnceAndOtherLinesWithinASecond) {
+    testsupport::TempDir dir;
+    const auto path = dir / "app.log";
+    auto sink = std::make_shared<engine::FileLogSink>(path.string());
+    engine::ScopedLogSink scope(sink);
+    engine::Log::Info("before the warning");
+    engine::Log::Warning("the warning");
+    // No flush asked for: a process killed now still leaves these in the file.
+    auto lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(AfterStamp(lines[0]), "[Log] before the warning");
+    EXPECT_EQ(AfterStamp(lines[1]), "[Warning] the warning");
+    engine::Log::Error("the error");
+    EXPECT_EQ(ReadLines(path).size(), 3u);
+
+    engine::Log::Info("a quiet line");
+    EXPECT_TRUE(FileGetsLine(path, "[Log] a quiet line")) << "the periodic flush writes it";
 }
 
 TEST(Log, FileSinkThatCannotOpenItsFileThrows) {

@@ -6,8 +6,8 @@
 #include "charts/CChip.h"
 #include "game/BaseGameLogic.h"
 #include "game/BaseGameScene.h"
-#include "game/HeadlessGameScene.h"
 #include "game/RunFakes.h"
+#include "support/RecordingGameScene.h"
 
 using runtest::RunWorld;
 
@@ -24,7 +24,7 @@ TEST(BaseGameLogic, BareLogicInTheStaffSlotOfAPianoRunIgnoresEveryCall) {
     staff.HidePanel();
     staff.OnTest();
     staff.Destroy();
-    staff.OnPadEvent(EInputDevice::Keyboard, 0, EPad::SD, 10, 127);
+    staff.OnPadEvent(EInputDevice::Keyboard, 0, EPad::SD, 10, 127, 10);
     for (int index : {-1, 0, 1, 1000}) EXPECT_EQ(staff.GetChipFromDtxList(index), nullptr);
     EXPECT_EQ(run->GetGameState(), GameState::Stoped);
     EXPECT_TRUE(world.trace.Starting("Game.").empty());
@@ -53,13 +53,14 @@ TEST(BaseGameScene, ShowsAllEightLanesUntilInit) {
     EXPECT_EQ(scene.m_Logic, nullptr);
 }
 
-TEST(HeadlessGameScene, TakesTheRunsLanesAndRecordsCallsWithTheirArguments) {
+TEST(RecordingGameScene, TakesTheRunsLanesAndRecordsCallsWithTheirArguments) {
     RunWorld world;
     auto options = world.Options(runtest::ChartBuilder().Bpm(120));
     options.laneNumber = 3;
     auto run = world.MakeRun(options);
     BaseGameLogic logic(run.get());
-    auto& scene = world.app.Runtime().CreateObject("GameScene3").AddComponent<HeadlessGameScene>(3);
+    auto& scene =
+        world.app.Runtime().CreateObject("GameScene3").AddComponent<testsupport::RecordingGameScene>(3);
     scene.Init(&logic);
     EXPECT_EQ(scene.openLanes, GameRun::lane3);
     EXPECT_EQ(scene.m_Logic, &logic);

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "charts/CChip.h"
@@ -19,8 +22,8 @@
 #include "game/GameLogic.h"
 #include "game/GameRulesTestSupport.h"
 #include "game/GameRun.h"
-#include "game/HeadlessGameScene.h"
 #include "game/RunFakes.h"
+#include "support/RecordingGameScene.h"
 
 namespace {
 
@@ -76,7 +79,7 @@ public:
     void Make(const GameRunConfig& options) {
         run = world.MakeRun(options);
         auto& root = world.app.Runtime().CreateObject("DrumScene");
-        scene = &root.AddComponent<HeadlessGameScene>(3);
+        scene = &root.AddComponent<testsupport::RecordingGameScene>(3);
         logic = std::make_shared<GameLogic>(*run);
         scene->Init(logic.get());
         logic->Init(scene, options.scrollSpeed);
@@ -99,13 +102,14 @@ public:
         FAIL() << "the run clock does not move";
     }
 
-    void Hit(EPad pad, int deviceId = 0, EInputDevice type = EInputDevice::Keyboard,
-             double timeStamp_ms = -1) {
+    void Hit(EPad pad, int deviceId = 0, EInputDevice type = EInputDevice::Keyboard, double timeStamp_ms = -1,
+             double arrival_ms = -1) {
         STInputEvent e;
         e.Pad = pad;
         e.Velocity = 100;
         e.DeviceID = deviceId;
         e.TimeStamp_ms = timeStamp_ms >= 0 ? timeStamp_ms : AppTime::UnscaleTime_ms();
+        e.ArrivalTime_ms = arrival_ms;
         run->OnPadEvent(type, deviceId, e);
     }
 
@@ -150,7 +154,7 @@ public:
     GaugeScreens screens{world.trace};
     std::shared_ptr<GameRun> run;
     std::shared_ptr<GameLogic> logic;
-    HeadlessGameScene* scene = nullptr;
+    testsupport::RecordingGameScene* scene = nullptr;
 };
 
 // 120 BPM: a bar is 2000 ms. One snare at 1000 ms.
@@ -192,6 +196,42 @@ TEST(GameLogic, JudgesEachWindowBoundaryThroughTheRun) {
         EXPECT_EQ(p.perfectNum, c.judge == Judge::Perfect ? 1 : 0);
         EXPECT_EQ(p.goodNum, c.judge == Judge::Good ? 1 : 0);
         EXPECT_EQ(p.missNum, c.judge == Judge::Miss || c.judge == Judge::None ? 1 : 0);
+    }
+}
+
+TEST(GameLogic, AHitIsJudgedOnThePlayClockAtItsArrivalNotAtTheLastFrame) {
+    struct Case {
+        float speed;
+        bool paused;
+        double arrivalAfterFrame_ms;  // -1: the hit is timed when it is judged
+        double playedAfterFrame_ms;   // of play time, at the run's speed
+        const char* why;
+    };
+    const Case cases[] = {
+        {1.0f, false, -1, 8, "a MIDI hit 8 ms after the frame"},
+        {1.5f, false, -1, 12, "8 ms of real time at x1.5"},
+        {1.0f, false, 3, 3, "a key stamped by the window system 5 ms before it was handed on"},
+        {1.0f, true, -1, 0, "paused: the run clock stands"},
+        {1.5f, true, -1, 0, "paused at x1.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        DrumPlay play;
+        auto options = play.Options(OneSnare());
+        options.speed = c.speed;
+        play.Make(options);
+        play.Start();
+        play.StepTo(980);
+        if (c.paused) play.run->GamePause(true);
+        const double frameClock = play.run->LastedTime_ms.load();
+        const double frameAt = AppTime::UnscaleTime_ms();
+        play.world.app.Clock().Advance(0.008);
+        play.Hit(EPad::SD, 0, EInputDevice::Keyboard, -1,
+                 c.arrivalAfterFrame_ms >= 0 ? frameAt + c.arrivalAfterFrame_ms : -1);
+        ASSERT_EQ(play.Player().m_HitOffset.size(), 1u);
+        EXPECT_NEAR(play.Player().m_HitOffset[0], frameClock + c.playedAfterFrame_ms - 1000, 1e-3);
+        EXPECT_DOUBLE_EQ(play.run->LastedTime_ms.load(), frameClock)
+            << "the run clock itself moves per frame";
     }
 }
 
@@ -411,6 +451,25 @@ TEST(GameLogic, FeverStartsOnAFullGaugeAndEndsWhenItsTimeHasDrained) {
     EXPECT_EQ(play.logic->Gauge().m_ReduceSpeed, 3.0f);
 }
 
+TEST(GameLogic, TheFeverScoreSaturatesLikeTheScore) {
+    DrumPlay play;
+    LocalConfig::gameDifficulty = 1;
+    LocalConfig::gameStyle = 0;
+    auto rules = gametest::SampleGameConfig();
+    rules["Score"]["FeverPerfect"] = 2000000000;
+    GameRules::SetGameRules(rules);
+    play.Make(play.Options(FeverChart()));
+    play.Start();
+    for (int i = 0; i < 100; ++i) {
+        play.StepTo(i * 20.0);
+        play.Hit(EPad::SD);
+    }
+    play.world.driver.Step();
+    ASSERT_TRUE(play.logic->IsFever());
+    EXPECT_EQ(play.Player().feverScore, std::numeric_limits<int>::max());
+    EXPECT_EQ(play.HitEvents().back().m_FeverScore, std::numeric_limits<int>::max());
+}
+
 TEST(GameLogic, TheGaugeDrainsEveryFixedStepAlsoWhilePausedAndEmptiesAtStop) {
     DrumPlay play;
     LocalConfig::gameDifficulty = 1;
@@ -555,6 +614,40 @@ TEST(GameLogic, WriteModeRecordsHitsAsPerfectChipsAndCountsNothing) {
     EXPECT_FALSE(play.run->isWriting);
     EXPECT_FALSE(play.run->isFlip);
     EXPECT_EQ(play.logic->VisibleWindow(), std::make_pair(30.0f, -3.5f));
+}
+
+// The drum sound of a hit starts after the judgement has released its lock; this one restarts the
+// run right there, as the main thread may do while a hit from a MIDI thread is on its way.
+class RestartingSound : public runtest::RecordingRunSound {
+public:
+    using RecordingRunSound::RecordingRunSound;
+    void PlayDrumPad(int wavIndex, Kessaro::EChannel channel, bool forceDefault) override {
+        RecordingRunSound::PlayDrumPad(wavIndex, channel, forceDefault);
+        if (auto restart = std::exchange(onDrum, nullptr)) restart();
+    }
+    std::function<void()> onDrum;
+};
+
+TEST(GameLogic, AHitOfAnEarlierStartNeverReachesTheSceneOfARestart) {
+    for (bool writing : {false, true}) {
+        SCOPED_TRACE(writing ? "write mode: the hit's recorded chip is gone with the restart"
+                             : "play: the hit belongs to the start before");
+        DrumPlay play;
+        RestartingSound sound{play.world.trace};
+        RunServices::Install(&sound);
+        play.Make(play.Options(OneSnare()));
+        play.Start();
+        play.StepTo(990);
+        if (writing) play.run->OnWriting();
+        play.scene->ClearCalls();
+
+        sound.onDrum = [&] { play.run->GameStart(); };
+        play.Hit(EPad::SD);
+        EXPECT_EQ(sound.onDrum, nullptr) << "the hit played its sound";
+        play.world.driver.Step();
+        EXPECT_TRUE(play.HitEvents().empty());
+        RunServices::Install(&play.world.sound);
+    }
 }
 
 TEST(GameLogic, ARestartReturnsFromWriteModeListAndFlippedWindow) {

@@ -11,8 +11,8 @@
 #include "core/AppTime.h"
 #include "core/LocalConfig.h"
 #include "game/GameLogic.h"
-#include "game/HeadlessGameScene.h"
 #include "game/RunFakes.h"
+#include "support/RecordingGameScene.h"
 
 using runtest::ChartBuilder;
 using runtest::RunWorld;
@@ -26,10 +26,10 @@ ChartBuilder TwoBars() {
     return chart;
 }
 
-// A run with the drum logic and the headless scene the factory gives it.
-std::shared_ptr<GameRun> DrumRun(RunWorld& world, const GameRunConfig& options) {
+// A run with the drum logic and the recording scene of that number the factory gives it.
+std::shared_ptr<GameRun> DrumRun(RunWorld& world, const GameRunConfig& options, int sceneNumber = 3) {
     auto run = world.MakeRun(options);
-    GameRun::m_GameScene = GameRun::CreateGameScene(3, *run, options);
+    GameRun::m_GameScene = GameRun::CreateGameScene(sceneNumber, *run, options);
     return run;
 }
 
@@ -77,6 +77,8 @@ TEST(GameRunControls, GameSpeedSetsTheClockRateAndTheMusic) {
     const Case cases[] = {
         {1.5f, 1.5f, false, "faster is not assisted"},
         {0.8f, 0.8f, true, "slower is assisted"},
+        {0.95f, 0.95f, true, "a speed between tenths plays as it is"},
+        {1.25f, 1.25f, false, "not snapped to the even tenth either"},
         {0.0f, 0.5f, true, "0 would freeze the clock"},
         {-2.0f, 0.5f, true, "backwards"},
         {9.0f, 2.0f, false, "above the controls' range"},
@@ -268,7 +270,7 @@ TEST(GameRunControls, PointerPerspectiveAndTestReachTheirLogics) {
 TEST(GameRunControls, WriteModeFlipsTheViewAndFlipIsRefusedUntilItIsLeft) {
     RunWorld world;
     auto run = DrumRun(world, world.Options(TwoBars()));
-    auto* scene = dynamic_cast<HeadlessGameScene*>(GameRun::m_GameScene);
+    auto* scene = dynamic_cast<testsupport::RecordingGameScene*>(GameRun::m_GameScene);
     ASSERT_NE(scene, nullptr);
     run->GameStart();
 
@@ -291,6 +293,38 @@ TEST(GameRunControls, WriteModeFlipsTheViewAndFlipIsRefusedUntilItIsLeft) {
     EXPECT_TRUE(run->isFlip);
     run->OnWriting();
     EXPECT_FALSE(run->isWriting) << "write mode is not entered while flipped";
+}
+
+TEST(GameRunControls, FlipAndWriteModeAreRefusedOnTheSplineLaneSceneOnly) {
+    struct Case {
+        int sceneNumber;
+        bool refused;
+        const char* why;
+    };
+    const Case cases[] = {
+        {1, true, "the spline lane scene has no reverse-scroll view"},
+        {3, false, "the default lane scene flips"},
+        {5, false, "the versus scene flips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RunWorld world;
+        auto run = DrumRun(world, world.Options(TwoBars()), c.sceneNumber);
+        auto* scene = dynamic_cast<testsupport::RecordingGameScene*>(GameRun::m_GameScene);
+        ASSERT_NE(scene, nullptr);
+        auto* logic = dynamic_cast<GameLogic*>(&run->Logic(LogicType::Game));
+        ASSERT_NE(logic, nullptr);
+        run->GameStart();
+
+        run->OnFlip();
+        EXPECT_EQ(run->isFlip, !c.refused);
+        EXPECT_EQ(scene->Count("Flip"), c.refused ? 0 : 1);
+        if (run->isFlip) run->OnFlip();
+
+        run->OnWriting();
+        EXPECT_EQ(run->isFlip, !c.refused) << "write mode flips the view where it is allowed";
+        EXPECT_EQ(logic->VisibleWindow().first, c.refused ? 30.0f : 0.0f);
+    }
 }
 
 TEST(GameRunControls, ScrollSpeedSettingReachesTheDrumLogicWithinTheControlsRange) {

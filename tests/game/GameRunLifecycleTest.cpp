@@ -30,12 +30,6 @@ ChartBuilder SnaresIn(const std::vector<int>& bars) {
     return chart;
 }
 
-std::string Trace(const std::vector<std::string>& calls) {
-    std::string text;
-    for (const auto& c : calls) text += c + "; ";
-    return text;
-}
-
 }  // namespace
 
 TEST(GameRun, TakesPlayersLanesAndAssistedMarkFromTheOptions) {
@@ -380,6 +374,7 @@ TEST(GameRun, PadHitsReachTheStaffLogicFirstThenTheGameLogicAsTheirPlayer) {
         STInputEvent hit;
         hit.Pad = EPad::BD;
         hit.TimeStamp_ms = 1234.5;
+        hit.ArrivalTime_ms = 1240.25;
         hit.Velocity = 90;
         EventCenter::Broadcast(EventKey::PadEvent, c.type, c.deviceId, hit);
         hit.Pad = EPad::Unknown;
@@ -395,10 +390,12 @@ TEST(GameRun, PadHitsReachTheStaffLogicFirstThenTheGameLogicAsTheirPlayer) {
         EXPECT_EQ(s.pad, EPad::BD);
         EXPECT_DOUBLE_EQ(s.timeStamp_ms, 0);
         EXPECT_EQ(s.velocity, 127);
+        EXPECT_DOUBLE_EQ(s.arrival_ms, 1240.25);
         const auto& g = world.GameLogicOf(*run)->pads.at(0);
         EXPECT_EQ(g.type, c.type);
         EXPECT_EQ(g.player, c.player);
         EXPECT_DOUBLE_EQ(g.timeStamp_ms, 1234.5);
+        EXPECT_DOUBLE_EQ(g.arrival_ms, 1240.25) << "the hit is timed by its arrival";
         EXPECT_EQ(g.velocity, 90);
     }
 }

@@ -12,6 +12,7 @@
 #include "game/HeadlessGameScene.h"
 #include "game/RunFakes.h"
 #include "support/MidiWriter.h"
+#include "support/RecordingGameScene.h"
 
 using runtest::ChartBuilder;
 using runtest::RunWorld;
@@ -31,7 +32,9 @@ void StartAndFinish(RunWorld& world, const GameRunConfig& options) {
     ASSERT_TRUE(world.driver.StepUntil([] { return !GameRun::IsStarting(); }, 2.0));
 }
 
-HeadlessGameScene* Scene() { return dynamic_cast<HeadlessGameScene*>(GameRun::m_GameScene); }
+testsupport::RecordingGameScene* Scene() {
+    return dynamic_cast<testsupport::RecordingGameScene*>(GameRun::m_GameScene);
+}
 
 }  // namespace
 
@@ -66,7 +69,7 @@ TEST(SceneFactory, DrumNumbersGetTheDrumLogicAndARecordingSceneOnTheirObject) {
         options.scrollSpeed = 4;
         auto run = world.MakeRun(options);
         BaseScene* scene = GameRun::CreateGameScene(number, *run, options);
-        auto* headless = dynamic_cast<HeadlessGameScene*>(scene);
+        auto* headless = dynamic_cast<testsupport::RecordingGameScene*>(scene);
         ASSERT_NE(headless, nullptr);
         EXPECT_EQ(headless->SceneNumber(), number);
         EXPECT_EQ(headless->gameObject().name(), "GameScene" + std::to_string(number));
@@ -78,6 +81,24 @@ TEST(SceneFactory, DrumNumbersGetTheDrumLogicAndARecordingSceneOnTheirObject) {
         EXPECT_FLOAT_EQ(logic->TargetScrollSpeedDrums(), 5 * GameRun::SCROLL_FACTOR)
             << "the options' scroll speed";
         EXPECT_EQ(headless->Ops().front(), "Init");
+    }
+}
+
+TEST(SceneFactory, WithoutLaneScenesDrumNumbersGetTheNullSceneOfTheirNumber) {
+    for (int number = 1; number <= 5; ++number) {
+        SCOPED_TRACE(number);
+        RunWorld world;
+        RunServices::Install(static_cast<IRunScenes*>(nullptr));
+        auto options = world.Options(DrumChart());
+        options.laneNumber = 5;
+        auto run = world.MakeRun(options);
+        BaseScene* scene = GameRun::CreateGameScene(number, *run, options);
+        auto* null = dynamic_cast<HeadlessGameScene*>(scene);
+        ASSERT_NE(null, nullptr);
+        EXPECT_EQ(dynamic_cast<testsupport::RecordingGameScene*>(scene), nullptr) << "it records nothing";
+        EXPECT_EQ(null->SceneNumber(), number);
+        EXPECT_EQ(null->IsSplineLaneScene(), number == 1);
+        EXPECT_EQ(null->openLanes, GameRun::lane5);
     }
 }
 
@@ -198,7 +219,8 @@ TEST(StartSequence, SoloStartRunsItsStepsInOrderBehindTheCurtain) {
     EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 3),
               (std::vector<std::string>{"Init", "LoadSkin", "On3D"}));
     const auto calls = Scene()->Calls();
-    const auto skin = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.op == "LoadSkin"; });
+    const auto skin =
+        std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.op == "LoadSkin"; });
     ASSERT_NE(skin, calls.end());
     EXPECT_EQ(skin->text, "Default|8");
     EXPECT_EQ(Scene()->Count("ComeDown"), 0);

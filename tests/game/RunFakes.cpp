@@ -222,8 +222,9 @@ void RecordingLogic::GameStart() {
     Add("GameStart");
 }
 
-void RecordingLogic::OnPadEvent(EInputDevice type, int player, EPad pad, double timeStamp_ms, int velocity) {
-    pads.push_back({type, player, pad, timeStamp_ms, velocity});
+void RecordingLogic::OnPadEvent(EInputDevice type, int player, EPad pad, double timeStamp_ms, int velocity,
+                                double arrival_ms) {
+    pads.push_back({type, player, pad, timeStamp_ms, velocity, arrival_ms});
     Add("OnPadEvent");
 }
 
@@ -275,6 +276,7 @@ RunWorld::RunWorld() {
     RunServices::Install(&online);
     RunServices::Install(&sound);
     RunServices::Install(&modes);
+    RunServices::Install(&scenes);
     GameRun::m_CurrentDeviceID = 0;
 }
 

@@ -18,6 +18,7 @@
 #include "game/RunDriver.h"
 #include "game/RunServices.h"
 #include "sound/ISongSounds.h"
+#include "support/RecordingGameScene.h"
 #include "support/TestApp.h"
 
 namespace runtest {
@@ -137,6 +138,7 @@ public:
         EPad pad;
         double timeStamp_ms;
         int velocity;
+        double arrival_ms;
     };
 
     void Init(engine::Component* view, float scrollSpeed) override;
@@ -152,7 +154,8 @@ public:
     void GamePause(bool pause) override { Add(std::string("GamePause ") + (pause ? "true" : "false")); }
     void GameStop() override { Add("GameStop"); }
     void Settlement() override { Add("Settlement"); }
-    void OnPadEvent(EInputDevice type, int player, EPad pad, double timeStamp_ms, int velocity) override;
+    void OnPadEvent(EInputDevice type, int player, EPad pad, double timeStamp_ms, int velocity,
+                    double arrival_ms) override;
     void OnMidiEvent(EInputDevice type, int deviceId, STInputEvent event) override;
 
     // Run in GameStart and _Update, before the record (a notation logic sets its section at the
@@ -227,6 +230,7 @@ public:
     RecordingRunOnline online{trace};
     RecordingRunSound sound{trace};
     RecordingRunModes modes{trace};
+    testsupport::RecordingRunScenes scenes;
     RunDriver driver{app};
 };
 

@@ -8,10 +8,10 @@
 #include "charts/CChip.h"
 #include "core/AppTime.h"
 #include "core/LocalConfig.h"
-#include "game/HeadlessGameScene.h"
 #include "game/PlayerData.h"
 #include "game/RunFakes.h"
 #include "support/MidiWriter.h"
+#include "support/RecordingGameScene.h"
 
 using runtest::ChartBuilder;
 using runtest::RunWorld;
@@ -33,7 +33,9 @@ std::shared_ptr<GameRun> Start(RunWorld& world, const GameRunConfig& options) {
     return GameRun::m_Run;
 }
 
-HeadlessGameScene& Scene() { return dynamic_cast<HeadlessGameScene&>(*GameRun::m_GameScene); }
+testsupport::RecordingGameScene& Scene() {
+    return dynamic_cast<testsupport::RecordingGameScene&>(*GameRun::m_GameScene);
+}
 
 }  // namespace
 

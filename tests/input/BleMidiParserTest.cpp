@@ -154,12 +154,28 @@ TEST(BleMidiParser, DropsMessagesSplitAcrossPackets) {
 
 TEST(BleMidiParser, AbandonsAMessageAtAStatusByteInItsMiddle) {
     Check({
-        {{"80 80 99 26 81 F8 64"}, {"clock()"}, "time stamp and clock inside a note: no note above 127"},
         {{"80 80 99 26 81 99 28 64"}, {"on(9,40,100)"}, "the new message is read, the old one dropped"},
-        {{"80 80 99 81 F8 26 64"}, {"clock()", "on(9,38,100)"}, "status kept, data by running status"},
-        {{"80 80 C5 81 F8 07"}, {"clock()"}, "two-byte message: no program 0x81"},
+        {{"80 80 99 26 81 26 64"}, {"on(9,38,100)"}, "a time stamp then data: running status anew"},
+        {{"80 80 C5 81 C6 08"}, {"prog(6,8)"}, "two-byte message: no program 0x81"},
         {{"80 80 90 3C F7 3E 40"}, {"on(0,62,64)"}, "F7 in a message is consumed like a stray end byte"},
         {{"80 80 E0 00 FF"}, {}, "no pitch amount from a byte above 127"},
+        {{"80 80 99 26 81", "80 80 64"}, {}, "a packet ending after a time stamp inside a note drops it"},
+    });
+}
+
+TEST(BleMidiParser, ARealTimeMessageBetweenTheBytesOfAMessageLetsItThrough) {
+    Check({
+        {{"80 80 99 26 81 F8 64"}, {"clock()", "on(9,38,100)"}, "a clock between note and velocity"},
+        {{"80 80 99 81 F8 26 64"}, {"clock()", "on(9,38,100)"}, "a clock between status and note"},
+        {{"80 80 99 81 FE 26 82 FA 64"},
+         {"sensing()", "start()", "on(9,38,100)"},
+         "one between each pair of bytes"},
+        {{"80 80 C5 81 F8 07"}, {"clock()", "prog(5,7)"}, "a two-byte message"},
+        {{"80 80 E3 00 81 FC 40"}, {"stop()", "pitch(3,8192)"}, "a pitch wheel"},
+        {{"80 80 99 26 81 F9 64"}, {"on(9,38,100)"}, "an undefined real-time byte is skipped"},
+        {{"80 80 99 26 81 F8 64 28 50"},
+         {"clock()", "on(9,38,100)", "on(9,40,80)"},
+         "running status goes on after it"},
     });
 }
 
@@ -189,6 +205,12 @@ TEST(BleMidiParser, WithoutAListenerMessagesAreDroppedButTheStateMoves) {
     parser.setMidiInputEventListener(listener);
     parser.Parse(Bytes("80 81 30 40"));
     EXPECT_EQ(listener->calls, std::vector<std::string>{"on(9,48,64)"});
+}
+
+TEST(BleMidiParser, ANoteKeepsItsOwnTimestampAcrossARealTimeMessage) {
+    BleMidiParser parser("Sender");
+    parser.Parse(Bytes("80 81 99 26 85 F8 64"));
+    EXPECT_EQ(parser.Timestamp(), 1);
 }
 
 TEST(BleMidiParser, StoresThe13BitTimestamp) {

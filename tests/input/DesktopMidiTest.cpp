@@ -191,6 +191,7 @@ TEST_F(DesktopMidiTest, NotesAreDecodedOnTheMidiThread) {
 
     AdvanceTo(app.Clock().RealtimeSinceStartup() + 0.1);
     bus.Clear();
+    app.Clock().Advance(0.003);  // the notes come 3 ms after the frame
     PushFromMidiThread(*midi, kKitA, {0x99, 38, 0});
     PushFromMidiThread(*midi, kKitA, {0x99, 40, 77});
     const auto entries = bus.Entries();
@@ -199,6 +200,7 @@ TEST_F(DesktopMidiTest, NotesAreDecodedOnTheMidiThread) {
         EXPECT_EQ(e.evt.DeviceID, 1);
         EXPECT_EQ(e.evt.DeviceType, EInputDevice::MidiIn);
         EXPECT_EQ(e.evt.TimeStamp_ms, AppTime::UnscaleTime_ms());
+        EXPECT_NEAR(e.evt.ArrivalTime_ms - e.evt.TimeStamp_ms, 3.0, 1e-6) << "stamped at the arrival itself";
     }
     EXPECT_EQ(entries[0].evt.Velocity, 0);
     EXPECT_EQ(entries[0].evt.Pad, EPad::Unknown);

@@ -49,6 +49,19 @@ TEST_F(InputKeyboardTest, AKeyPressIsANoteOnOfDeviceZeroThatMapsThroughTheKeyboa
     EXPECT_EQ(entries[3].evt.Velocity, 127);
 }
 
+TEST_F(InputKeyboardTest, AKeyArrivesWhenTheWindowSystemStampedItNotWhenTheFrameHandsItOn) {
+    engine::KeyEvent stamped = Down('s');
+    stamped.time_s = 1.1955;  // a few ms before it is pushed
+    Play({{1.0, Down('d')}, {1.2, stamped}});
+    std::vector<double> arrivals;
+    for (const auto& e : bus.Entries()) {
+        if (e.key == "MidiEvent") arrivals.push_back(e.evt.ArrivalTime_ms);
+    }
+    ASSERT_EQ(arrivals.size(), 2u);
+    EXPECT_NEAR(arrivals[0], 1000.0, 1e-6) << "an event without a stamp carries the time it was pushed";
+    EXPECT_NEAR(arrivals[1], 1195.5, 1e-6);
+}
+
 TEST_F(InputKeyboardTest, FiltersRepeatsOfOnePressOnly) {
     struct Case {
         const char* why;

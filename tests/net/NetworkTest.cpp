@@ -13,6 +13,7 @@
 #include "core/AppConst.h"
 #include "core/AppServices.h"
 #include "core/Language.h"
+#include "core/PlatformInterface.h"
 #include "net/GameServerFake.h"
 #include "net/Network.h"
 #include "net/PackageTree.h"
@@ -114,7 +115,9 @@ TEST_F(NetworkTest, LoginThenGameConfigurationCompletesTheSequence) {
                                                          "mobile", "channel", "appID", "language"}));
     EXPECT_EQ(logins[0]["version"], AppVersionWithoutDots());
     EXPECT_EQ(logins[0]["platform"], "ANDROID");
-    EXPECT_EQ(logins[0]["UUID"], "ANDROID_aabbccddeeff_device-1");
+    EXPECT_EQ(logins[0]["UUID"], PlatformInterface::GetMacFromHardware());
+    EXPECT_EQ(logins[0]["UUID"].get<std::string>().find("aabbccddeeff"), std::string::npos)
+        << "the card's address never leaves the machine";
     EXPECT_EQ(logins[0]["mobile"], kMobile) << "the stored number logs the device in again";
     EXPECT_EQ(logins[0]["channel"], "Ch_Normal");
     EXPECT_EQ(logins[0]["language"], "cn");
@@ -147,7 +150,7 @@ TEST_F(NetworkTest, LoginThenGameConfigurationCompletesTheSequence) {
     EXPECT_GE(hooks.topNavRefreshes, 1);
     EXPECT_GE(hooks.playerInfoRefreshes, 1);
 
-    EXPECT_EQ(prefs().GetString("UUID"), "ANDROID_aabbccddeeff_device-1");
+    EXPECT_EQ(prefs().GetString("UUID"), logins[0]["UUID"]);
     EXPECT_EQ(prefs().GetInt("userId"), 1024);
     EXPECT_EQ(prefs().GetString("mobile"), kMobile);
     EXPECT_FALSE(prefs().HasKey("token")) << "the token lives for the session only";

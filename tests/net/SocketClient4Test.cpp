@@ -5,7 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -47,6 +51,51 @@ private:
     testsupport::LoopbackListener m_Listener;
     testsupport::FramedSocket m_Client;
 };
+
+// A name lookup that answers only once released, as a resolver that does not answer; it keeps its
+// state alive by itself, so a lookup left running outlives the client harmlessly.
+class HangingResolver {
+public:
+    SocketClient4::Resolver Resolver(int port) {
+        return [state = m_State, port](const std::string&, int) {
+            std::unique_lock lock(state->lock);
+            ++state->started;
+            state->changed.notify_all();
+            state->changed.wait(lock, [&] { return state->released; });
+            ++state->finished;
+            state->changed.notify_all();
+            return SocketClient4::SystemResolver("127.0.0.1", port);
+        };
+    }
+    bool WaitStarted(int n) {
+        std::unique_lock lock(m_State->lock);
+        return m_State->changed.wait_for(lock, kBound, [&] { return m_State->started >= n; });
+    }
+    // Lets every lookup answer and waits until they have.
+    bool ReleaseAndWait() {
+        std::unique_lock lock(m_State->lock);
+        m_State->released = true;
+        m_State->changed.notify_all();
+        return m_State->changed.wait_for(lock, kBound, [&] { return m_State->finished == m_State->started; });
+    }
+    ~HangingResolver() { ReleaseAndWait(); }
+
+private:
+    struct State {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool released = false;
+        int started = 0;
+        int finished = 0;
+    };
+    std::shared_ptr<State> m_State = std::make_shared<State>();
+};
+
+int LogCount(testsupport::TestApp& app, const std::string& text) {
+    int n = 0;
+    for (const auto& line : app.LogCapture().Lines()) n += line.text == text;
+    return n;
+}
 
 struct Received {
     std::string name, text;
@@ -166,6 +215,10 @@ TEST_F(SocketClient4Test, GarbageAndBadMessagesAreSkippedAndTheNextFrameStillArr
     EXPECT_EQ(Count("Connected"), 1);
     EXPECT_EQ(Count("Disconnect"), 0);
     EXPECT_TRUE(client.IsConnected());
+    // Said once with its cause, not once per message.
+    EXPECT_EQ(
+        LogCount(app, "SocketClient4: dropped a server message that does not decode (Base64, key or gzip)"),
+        1);
 }
 
 TEST_F(SocketClient4Test, ALostConnectionIsReportedOnTheMainThreadWhenASendFails) {
@@ -211,6 +264,68 @@ TEST_F(SocketClient4Test, ARefusedConnectionRaisesConnectFailedAndCanBeRetried) 
     ASSERT_TRUE(PumpUntil([&] { return Count("ConnectFailed") == 2; }));
     EXPECT_EQ(Count("Connected"), 0);
     EXPECT_TRUE(AllOnMainThread());
+    EXPECT_EQ(LogCount(app, "Connect error : Connection refused"), 1) << "the cause once, not once per retry";
+}
+
+TEST_F(SocketClient4Test, AServerThatKeepsClosingTheConnectionIsLoggedOnceUntilAMessageComesThrough) {
+    LoopbackServer server;
+    SocketClient4 client("127.0.0.1", server.Port(), kKey);
+    Record(client, {"Connected", "Msg"});
+    const std::string closed = "The server closed the connection";
+    for (int round = 0; round < 2; ++round) {
+        Connect(client, server);
+        server.DropClient();
+        ASSERT_TRUE(PumpUntil([&] { return LogCount(app, closed) == 1; }));
+        client.CloseSocket();
+    }
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(LogCount(app, closed), 1);
+
+    Connect(client, server);
+    server.WriteMessage(R"({"func":"Msg"})");
+    ASSERT_TRUE(PumpUntil([&] { return Count("Msg") == 1; }));
+    server.DropClient();
+    EXPECT_TRUE(PumpUntil([&] { return LogCount(app, closed) == 2; }))
+        << "a working connection makes it news";
+    client.CloseSocket();
+    EXPECT_EQ(LogCount(app, closed), 2) << "our own close is no loss";
+}
+
+TEST_F(SocketClient4Test, AHangingNameLookupFailsWithinItsTimeOutAndACloseNeverWaitsForIt) {
+    LoopbackServer server;
+    HangingResolver resolver;
+    SocketClient4 client("game.test", server.Port(), kKey);
+    client.SetResolver(resolver.Resolver(server.Port()), 300);
+    Record(client, {"Connected", "ConnectFailed"});
+
+    client.ConnectServer();
+    ASSERT_TRUE(PumpUntil([&] { return Count("ConnectFailed") == 1; }));
+    EXPECT_TRUE(app.LogCapture().Contains(
+        engine::LogType::Error, "Connect error : the name lookup of game.test did not answer in time"));
+
+    // A close while the next lookup hangs returns while it still hangs, and reports nothing.
+    client.ConnectServer();
+    ASSERT_TRUE(resolver.WaitStarted(2));
+    auto closing = std::async(std::launch::async, [&] { client.CloseSocket(); });
+    const bool closed = closing.wait_for(kBound) == std::future_status::ready;
+    EXPECT_TRUE(closed) << "the close waited for the lookup";
+    ASSERT_TRUE(resolver.ReleaseAndWait());
+    closing.wait();
+    PumpUntil([] { return false; }, 200ms);
+    EXPECT_EQ(Count("ConnectFailed"), 1);
+    EXPECT_EQ(Count("Connected"), 0);
+    EXPECT_FALSE(server.Accept(100ms)) << "the late answer is dropped";
+
+    // A lookup that answers in time connects as before.
+    HangingResolver prompt;
+    SocketClient4 other("game.test", server.Port(), kKey);
+    other.SetResolver(prompt.Resolver(server.Port()));
+    Record(other, {"Connected"});
+    other.ConnectServer();
+    ASSERT_TRUE(prompt.WaitStarted(1));
+    ASSERT_TRUE(prompt.ReleaseAndWait());
+    ASSERT_TRUE(server.Accept());
+    EXPECT_TRUE(PumpUntil([&] { return Count("Connected") == 1; }));
 }
 
 TEST_F(SocketClient4Test, AnUnresolvableHostTakesTheConnectFailedPathPromptly) {

@@ -13,6 +13,7 @@
 
 #include "core/AppServices.h"
 #include "core/Language.h"
+#include "core/PlatformInterface.h"
 #include "engine/AtomicFile.h"
 #include "net/Network.h"
 #include "net/UserData.h"
@@ -82,7 +83,7 @@ TEST_F(ClientServerTest, LoginBringsTheAccountAndTheServersRules) {
     ASSERT_GT(UserData::userID, 0);
     ServerDatabase db(DatabasePath());
     EXPECT_EQ(db.Rows("SELECT uuid, exp, level, upgrad_exp FROM accounts WHERE uid = ?1", UserData::userID),
-              (Rows{{"ANDROID_aabbccddeeff_device-1", "0", "1", "100"}}));
+              (Rows{{PlatformInterface::GetMacFromHardware(), "0", "1", "100"}}));
     EXPECT_EQ(UserData::token.size(), 32u);
     EXPECT_EQ(UserData::level, 1);
     EXPECT_EQ(UserData::upgradExp, 100);
