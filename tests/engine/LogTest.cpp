@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +39,17 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// The text after the line's time stamp "[YYYY-MM-DD HH:MM:SS.mmm] ", or nothing when it has none.
+std::optional<std::string> AfterStamp(const std::string& line) {
+    constexpr std::string_view shape = "[0000-00-00 00:00:00.000] ";
+    if (line.size() < shape.size()) return std::nullopt;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (shape[i] == '0' ? !std::isdigit(c) : line[i] != shape[i]) return std::nullopt;
+    }
+    return line.substr(shape.size());
 }
 
 }  // namespace
@@ -128,14 +141,9 @@ TEST(Log, FileSinkWritesStampedTypedLinesAndBracesAsText) {
     }
     const auto lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 4u);
-    const std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\] (.*))");
     const char* expected[] = {"[Log] plain", "[Warning] braces {} {0} {:>10} %s %n stay",
                               "[Exception] failed"};
-    for (int i = 0; i < 3; ++i) {
-        std::smatch m;
-        ASSERT_TRUE(std::regex_match(lines[i], m, stamp)) << lines[i];
-        EXPECT_EQ(m[1].str(), expected[i]);
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(AfterStamp(lines[i]), expected[i]) << lines[i];
     EXPECT_EQ(lines[3], "trace line");
     EXPECT_EQ(ReadLines(other).size(), 4u);
 }
@@ -158,8 +166,13 @@ TEST(Log, FileSinkKeepsLinesWholeUnderManyThreads) {
     }
     const auto lines = ReadLines(path);
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
-    const std::regex whole(R"(\[[^\]]+\] \[Log\] (a{40}|b{40}|c{40}|d{40}))");
-    for (const auto& line : lines) ASSERT_TRUE(std::regex_match(line, whole)) << line;
+    for (const auto& line : lines) {
+        const auto text = AfterStamp(line);
+        ASSERT_TRUE(text && !text->empty()) << line;
+        const char body = text->back();  // one writer's letter, 40 times
+        ASSERT_TRUE(body >= 'a' && body < 'a' + kThreads && *text == "[Log] " + std::string(40, body))
+            << line;
+    }
 }
 
 TEST(Log, FileSinkThatCannotOpenItsFileThrows) {

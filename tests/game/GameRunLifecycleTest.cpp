@@ -30,12 +30,6 @@ ChartBuilder SnaresIn(const std::vector<int>& bars) {
     return chart;
 }
 
-std::string Trace(const std::vector<std::string>& calls) {
-    std::string text;
-    for (const auto& c : calls) text += c + "; ";
-    return text;
-}
-
 }  // namespace
 
 TEST(GameRun, TakesPlayersLanesAndAssistedMarkFromTheOptions) {

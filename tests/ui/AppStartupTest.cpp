@@ -149,7 +149,9 @@ TEST(AppStartup, QuitRunsInOrderOnceEvenDuringTheStartUp) {
     for (size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
         EXPECT_EQ(t.Count(order[i]), 1);
-        if (i) EXPECT_LT(t.IndexOf(order[i - 1]), t.IndexOf(order[i]));
+        if (i) {
+            EXPECT_LT(t.IndexOf(order[i - 1]), t.IndexOf(order[i]));
+        }
     }
     EXPECT_EQ(p.rt().Prefs().GetInt("NormalExit"), 1);
     const auto lines = p.app.LogCapture().Lines();
