@@ -1,8 +1,6 @@
 // Hit latency of desktop MIDI: from a message entering the device's callback (the fake MIDI
 // system's push, on a MIDI thread of its own) to the "PadEvent" listener, through the mapping,
 // the repeat gate and the bus. Prints the median and the 99th percentile in microseconds.
-#if __has_include("support/FakeMidiInBackend.h")
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -168,15 +166,3 @@ int main() {
     EventCenter::Clear();
     return 0;
 }
-
-#else
-
-#include <cstdio>
-
-// The bench drives the device through the tests' fake MIDI system.
-int main() {
-    std::printf("bench_input_latency needs the test helpers: configure with CHIPFALL_TESTS=ON\n");
-    return 0;
-}
-
-#endif

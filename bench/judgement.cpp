@@ -2,8 +2,6 @@
 // GameRun::OnPadEvent to the drum-sound call with about 200 chips in view (alone, and from a MIDI
 // thread while the main thread plays frames), the scheduler's cost per frame at the start, middle
 // and end of a dense chart of about 12,000 chips, and how long a frame holds the play-state lock.
-#if __has_include("support/TestApp.h")
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -299,15 +297,3 @@ int main() {
     SchedulerCost();
     return 0;
 }
-
-#else
-
-#include <cstdio>
-
-// The bench builds its runs on the tests' throw-away runtime.
-int main() {
-    std::printf("bench_judgement needs the test helpers: configure with CHIPFALL_TESTS=ON\n");
-    return 0;
-}
-
-#endif

@@ -167,7 +167,9 @@ TEST(SoundFrontVoices, ClicksAndInterfaceSoundsPlayInTheirGroups) {
         EXPECT_NEAR(app.Render(audiotest::kBlock)[0], c.heard, 1e-6);
         const auto voices = app->Voices();
         ASSERT_EQ(voices.size(), c.heard > 0 ? 1u : 0u);
-        if (!voices.empty()) EXPECT_EQ(voices[0].Note, c.tag);
+        if (!voices.empty()) {
+            EXPECT_EQ(voices[0].Note, c.tag);
+        }
     }
 }
 
