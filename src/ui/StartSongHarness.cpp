@@ -68,20 +68,21 @@ bool LaneOpen(const GameRun& run, Kessaro::EChannel channel) {
 }  // namespace
 
 std::optional<StartSongHarness::Options> StartSongHarness::TakeOptions(int& argc, char** argv) {
-    Options options;
+    const auto named = [&](int i) { return std::strcmp(argv[i], "--start-song") == 0; };
     bool found = false;
+    for (int i = 1; i + 1 < argc && !found; ++i) found = named(i) && argv[i + 1][0] != '\0';
+    if (!found) return std::nullopt;
+    Options options;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--start-song") == 0 && i + 1 < argc && argv[i + 1][0] != '\0') {
+        if (named(i) && i + 1 < argc && argv[i + 1][0] != '\0') {
             options.path = argv[++i];
-            found = true;
         } else if (std::strcmp(argv[i], "--auto") == 0) {
             options.autoPlay = true;
         } else {
             argv[kept++] = argv[i];
         }
     }
-    if (!found) return std::nullopt;
     argc = kept;
     argv[argc] = nullptr;
     return options;
