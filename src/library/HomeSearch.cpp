@@ -1,5 +1,7 @@
 // Song search: server songs by title and, when asked, folders of the local root by name, on the
 // library's one background thread; the hits become the song list.
+#include <sys/stat.h>
+
 #include <set>
 #include <system_error>
 
@@ -33,15 +35,15 @@ struct Walk {
     fs::path canonicalRoot;
     bool deepSearch = false;
     LibraryJob::Progress* progress = nullptr;
-    std::set<fs::path> visited;  // links inside the root may lead back up: each folder once
+    std::set<std::pair<dev_t, ino_t>> visited;
 };
 
 void WalkFolder(Walk& walk, Home::FolderList& list, const fs::path& path, int deep) {
     if (walk.progress && walk.progress->Stopped()) return;
-    if (const auto canonical = library::Canonical(path);
-        !canonical || !walk.visited.insert(*canonical).second) {
-        return;
-    }
+    // Every folder once, by its device and inode: a link back up ends there, and a folder reached
+    // through a link as well is not found twice.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !walk.visited.insert({info.st_dev, info.st_ino}).second) return;
     if (Holds(path.filename().string(), walk.keyword)) {
         auto candidate = std::make_shared<Folder>(FolderType::Song);
         candidate->rootFolder = walk.rootPath;
@@ -55,8 +57,8 @@ void WalkFolder(Walk& walk, Home::FolderList& list, const fs::path& path, int de
          !ec && it != end; it.increment(ec)) {
         if (library::IsEnterableFolder(*it, walk.canonicalRoot)) folders.push_back(it->path());
     }
-    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-        return Home::CompareNames(a.filename().string(), b.filename().string()) < 0;
+    std::sort(folders.begin(), folders.end(), [](const fs::path& x, const fs::path& y) {
+        return Home::CompareNames(x.filename().string(), y.filename().string()) < 0;
     });
     for (const fs::path& folder : folders) WalkFolder(walk, list, folder, deep + 1);
 }
