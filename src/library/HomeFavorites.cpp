@@ -14,6 +14,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/TextUtil.h"
 #include "library/Home.h"
 #include "library/IItemView.h"
 #include "library/LibraryServices.h"
@@ -48,68 +49,6 @@ std::optional<std::string> ReadBytes(const fs::path& path) {
     return out.str();
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// UTF-8 to UTF-16 code units; a broken sequence becomes U+FFFD.
-std::u16string ToUtf16(std::string_view s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        char32_t c = extra == 0 ? b : extra == 1 ? b & 0x1F : extra == 2 ? b & 0x0F : b & 0x07;
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra < 0 ? 0 : extra) < s.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            ok = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (!ok) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        i += static_cast<size_t>(extra) + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
-    return out;
-}
-
-std::string ToUtf8(const std::u16string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
-
 // Text of a favourites file: a byte-order mark picks UTF-8, UTF-16 or UTF-32; none means UTF-8.
 std::string DecodeText(const std::string& bytes) {
     const auto at = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -128,7 +67,7 @@ std::string DecodeText(const std::string& bytes) {
         for (size_t i = 4; i + 3 < bytes.size(); i += 4) {
             const char32_t c = utf32le ? at(i) | at(i + 1) << 8 | at(i + 2) << 16 | char32_t(at(i + 3)) << 24
                                        : char32_t(at(i)) << 24 | at(i + 1) << 16 | at(i + 2) << 8 | at(i + 3);
-            AppendUtf8(out, c <= 0x10FFFF && (c < 0xD800 || c >= 0xE000) ? c : 0xFFFD);
+            engine::AppendUtf8(out, c <= 0x10FFFF && (c < 0xD800 || c >= 0xE000) ? c : 0xFFFD);
         }
         return out;
     }
@@ -138,7 +77,7 @@ std::string DecodeText(const std::string& bytes) {
         for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
             units += static_cast<char16_t>(utf16le ? at(i) | at(i + 1) << 8 : at(i) << 8 | at(i + 1));
         }
-        return ToUtf8(units);
+        return engine::Utf16ToUtf8(units);
     }
     return bytes;
 }
@@ -182,7 +121,8 @@ void ImportLegacy(const fs::path& file) {
     const auto bytes = ReadBytes(file);
     if (!bytes) return;
     try {
-        const auto json = nlohmann::json::parse(ToUtf8(Home::Encryption(ToUtf16(*bytes), key)));
+        const auto json =
+            nlohmann::json::parse(engine::Utf16ToUtf8(Home::Encryption(engine::Utf8ToUtf16(*bytes), key)));
         for (const auto& record : json) {
             const std::string root = record.at("songRootPath").get<std::string>();
             const std::string path = record.at("songPath").get<std::string>();

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "core/Loom.h"
+#include "engine/TextUtil.h"
 #include "library/LibraryWorld.h"
 
 using librarytest::Chart;
@@ -116,39 +117,11 @@ TEST(HomeFavorites, TheLegacyFileIsImportedWithItsKeyAndNotWrittenUntilAToggle) 
                              R"(","songPath":"rock/歌"},)"
                              R"({"idx":1,"songRootPath":"/old/sdcard/NetDTXFiles","songPath":"pkg/s"}])";
     // The scramble is its own inverse: scrambling the plain text gives the file.
-    const auto utf16 = [](const std::string& s) {
-        std::u16string out;
-        for (size_t i = 0; i < s.size();) {
-            const auto b = static_cast<unsigned char>(s[i]);
-            if (b < 0x80) {
-                out += b;
-                i += 1;
-            } else if ((b >> 5) == 6) {
-                out += static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
-                i += 2;
-            } else {
-                out +=
-                    static_cast<char16_t>(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
-                i += 3;
-            }
-        }
-        return out;
-    };
+    const auto utf16 = [](const std::string& s) { return engine::Utf8ToUtf16(s); };
     const std::u16string scrambled = Home::Encryption(utf16(json), key);
     EXPECT_EQ(Home::Encryption(scrambled, key), utf16(json));
-    std::string file;
-    for (char16_t c : scrambled) {  // written as UTF-8, as the old version wrote its text
-        if (c < 0x80)
-            file += static_cast<char>(c);
-        else if (c < 0x800) {
-            file += static_cast<char>(0xC0 | (c >> 6));
-            file += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            file += static_cast<char>(0xE0 | (c >> 12));
-            file += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            file += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    // Written as UTF-8, as the old version wrote its text.
+    const std::string file = engine::Utf16ToUtf8(scrambled);
     WriteFile(fs::path(AppConst::DataPath()) / "Fav.dat", file);
     Home::LoadFavorites();
     EXPECT_EQ(Home::m_Favorites, (std::vector<std::string>{"DTXFiles/rock/歌", "NetDTXFiles/pkg/s"}));
