@@ -11,6 +11,7 @@
 namespace ui {
 
 void ProgramScreens::HomeShow() {
+    m_Next.HomeShow();
     m_Home.Show();
     if (onHomeShown) onHomeShown();
 }

@@ -1,6 +1,6 @@
 // What the core and the play run call of the screens, answered while the program has no window:
-// the home screen is the headless one, the results are a line in the log. Everything else keeps
-// the do-nothing defaults.
+// the home screen is the headless one, the results are a line in the log. The core's other calls
+// (dialogs, notices) go on to the screens that were installed before.
 #pragma once
 
 #include <functional>
@@ -14,7 +14,24 @@ namespace ui {
 
 class ProgramScreens : public IScreenServices, public IRunScreens {
 public:
-    explicit ProgramScreens(HeadlessHome& home) : m_Home(home) {}
+    // `next` answers the core's calls this class does not; it must outlive this object.
+    ProgramScreens(HeadlessHome& home, IScreenServices& next) : m_Home(home), m_Next(next) {}
+
+    void MessageBoxShow(const std::string& title, const std::string& des, MessageBoxType type,
+                        std::function<void()> confirm, std::function<void()> cancel, int fontSize) override {
+        m_Next.MessageBoxShow(title, des, type, std::move(confirm), std::move(cancel), fontSize);
+    }
+    void MessageBoxEnableShow() override { m_Next.MessageBoxEnableShow(); }
+    void RightTipsInsertMsg(const std::string& title, const std::string& content, float delayHide,
+                            int msgType) override {
+        m_Next.RightTipsInsertMsg(title, content, delayHide, msgType);
+    }
+    void RightTipsHide() override { m_Next.RightTipsHide(); }
+    void DeviceChangeShow() override { m_Next.DeviceChangeShow(); }
+    bool DeviceChangeIsActive() override { return m_Next.DeviceChangeIsActive(); }
+    void RegisterEvents() override { m_Next.RegisterEvents(); }
+    void ClearAllTexture() override { m_Next.ClearAllTexture(); }
+    void MatchCanvasWidth() override { m_Next.MatchCanvasWidth(); }
 
     void HomeShow() override;
     void HomeHide() override { m_Home.Hide(); }
@@ -29,6 +46,7 @@ public:
 
 private:
     HeadlessHome& m_Home;
+    IScreenServices& m_Next;
 };
 
 }  // namespace ui

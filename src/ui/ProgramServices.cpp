@@ -11,7 +11,9 @@ namespace ui {
 
 ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startSong, bool headless,
                                  ProgramNetworkHooks& networkHooks)
-    : m_NetworkHooks(networkHooks) {
+    : m_PreviousScreens(AppServices::Screens()),
+      m_Screens(m_Home, m_PreviousScreens),
+      m_NetworkHooks(networkHooks) {
     if (startSong) {
         m_Harness = std::make_unique<StartSongHarness>(std::move(*startSong), m_Home, headless);
         m_Screens.onHomeShown = [this] { m_Harness->Begin(); };
@@ -30,7 +32,7 @@ ProgramServices::~ProgramServices() {
     LibraryServices::ResetAll();
     RunServices::Install(static_cast<IRunScreens*>(nullptr));
     RunServices::Install(static_cast<IRunOnline*>(nullptr));
-    AppServices::Install(static_cast<IScreenServices*>(nullptr));
+    AppServices::Install(&m_PreviousScreens);
 }
 
 }  // namespace ui

@@ -1,7 +1,7 @@
 // The program's answers to what the core, the song library and the play run call of the screens and
 // the online side, installed for the lifetime of the object: the headless home screen, the results
 // line, the library's sound and start requests, the results report, and the start-song harness when
-// the command line asks for it.
+// the command line asks for it. The screens installed before it keep the core's other calls.
 #pragma once
 
 #include <memory>
@@ -30,7 +30,8 @@ public:
 
 private:
     HeadlessHome m_Home;
-    ProgramScreens m_Screens{m_Home};
+    IScreenServices& m_PreviousScreens;
+    ProgramScreens m_Screens;
     ProgramLibraryOnline m_LibraryOnline;
     ProgramRunOnline m_RunOnline;
     std::unique_ptr<StartSongHarness> m_Harness;

@@ -13,9 +13,11 @@
 #include "library/Home.h"
 #include "library/LibraryServices.h"
 #include "net/Network.h"
+#include "support/RecordingServices.h"
 #include "support/TestApp.h"
 #include "ui/HeadlessHome.h"
 #include "ui/ProgramLibraryOnline.h"
+#include "ui/ProgramScreens.h"
 #include "ui/StartSongHarness.h"
 
 namespace fs = std::filesystem;
@@ -132,4 +134,27 @@ TEST(ProgramLibraryOnline, TheStartRequestCarriesTheRunOptionsAndTheChartsDigest
     }
     Network::m_CurrentSong.reset();
     Common::ResetSettingsState();
+}
+
+TEST(ProgramScreens, KeepsTheHomeScreenAndHandsEverythingElseOn) {
+    testsupport::TestApp app;
+    Home::Reset();
+    AppConst::Initialize(ServerAndress::本机调试);
+    testsupport::CallTrace trace;
+    testsupport::RecordingScreens next(trace);
+    ui::HeadlessHome home;
+    ui::ProgramScreens screens(home, next);
+    LibraryServices::Install(static_cast<ILibraryScreens*>(&home));
+    screens.MessageBoxShow("Title", "Text", MessageBoxType::Done, nullptr, nullptr, 30);
+    screens.RightTipsInsertMsg("Tip", "Content", 2, 0);
+    ASSERT_EQ(next.dialogs.size(), 1u);
+    EXPECT_EQ(next.dialogs[0].des, "Text");
+    ASSERT_EQ(next.tips.size(), 1u);
+    EXPECT_FALSE(home.HomeIsActive());
+    screens.HomeShow();
+    EXPECT_TRUE(home.HomeIsActive());
+    EXPECT_TRUE(trace.Has("HomeUI.Show"));
+    EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::LocalLib) << "the local root is listed";
+    Home::Reset();
+    LibraryServices::ResetAll();
 }
