@@ -22,7 +22,9 @@
 #include "ui/FallbackScreens.h"
 #include "ui/ProgramHooks.h"
 #include "ui/ProgramNetworkHooks.h"
+#include "ui/ProgramServices.h"
 #include "ui/Scenes.h"
+#include "ui/StartSongHarness.h"
 
 namespace {
 
@@ -66,7 +68,9 @@ void Usage() {
                  "  --storage DIR       the storage root only (default: under the XDG data home)\n"
                  "  --quit-after S      ask for an orderly quit after S seconds\n"
                  "  --feed-port N       port of the local event feed on 127.0.0.1 (default 10022)\n"
-                 "  --server-port N     port of the game server (default from the build settings)\n";
+                 "  --server-port N     port of the game server (default from the build settings)\n"
+                 "  --start-song PATH   play the song at PATH of the local song root to its results\n"
+                 "  --auto              with --start-song: a scripted drummer hits every chip\n";
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -135,6 +139,7 @@ std::filesystem::path DataFolder(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    auto startSong = ui::StartSongHarness::TakeOptions(argc, argv);
     auto parsed = Parse(argc, argv);
     if (!parsed) {
         Usage();
@@ -176,6 +181,7 @@ int main(int argc, char** argv) {
     AppServices::Install(&online);
     ui::ProgramNetworkHooks networkHooks;
     Network::InstallHooks(&networkHooks);
+    ui::ProgramServices services(std::move(startSong), opt.headless, networkHooks);
     int rc = 0;
     try {
         engine::Runtime runtime(std::move(ro));
@@ -196,5 +202,5 @@ int main(int argc, char** argv) {
     }
     Network::InstallHooks(nullptr);
     AppServices::ResetAll();
-    return rc;
+    return rc != 0 ? rc : services.ExitCode();
 }

@@ -51,6 +51,7 @@ engine::Task AppManager::StartupTask() {
     AppServices::Online().PKRoomListHide();
     co_await Common::CheckStatement();
     Common::TryCreateDtxFiles();
+    AppServices::Subsystems().InstallDemoSongs();
     AppServices::Subsystems().LoadFavorites();
     AppServices::Screens().HomeShow();
     AppServices::Subsystems().InputInit();

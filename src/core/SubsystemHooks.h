@@ -12,7 +12,8 @@ public:
     // Input devices: opened by the start-up task, disposed at quit.
     virtual void InputInit() {}
     virtual void InputDispose() {}
-    // Song library.
+    // Song library: the demo songs into an empty local root, then the favourites.
+    virtual void InstallDemoSongs() {}
     virtual void LoadFavorites() {}
     virtual void StopScanFolder() {}
     // Download manager, every fixed step.

@@ -28,8 +28,7 @@ std::optional<std::string> NormaliseRelativePath(std::string_view relative) {
         if (c == '\\') c = '/';
     }
     if (!s.empty() && s[0] == '/') return std::nullopt;
-    if (s.size() >= 2 && s[1] == ':' &&
-        ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
+    if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) {
         return std::nullopt;
     }
     std::vector<std::string> parts;
@@ -54,6 +53,21 @@ std::optional<std::string> NormaliseRelativePath(std::string_view relative) {
         out += parts[i];
     }
     return out;
+}
+
+bool IsSafeRelativePath(std::string_view path) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = path.find_first_of("/\\", start);
+        const auto part =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (part == "..") return false;
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    const auto normalised = NormaliseRelativePath(path);
+    return normalised && !normalised->empty();
 }
 
 std::optional<std::filesystem::path> ResolveUnder(const std::filesystem::path& root,

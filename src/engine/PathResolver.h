@@ -13,6 +13,10 @@ namespace engine {
 // an absolute path (a leading separator or a drive letter), or a ".." that climbs above the root.
 std::optional<std::string> NormaliseRelativePath(std::string_view relative);
 
+// A path from outside that may be joined to a root: not empty, no NUL, not absolute, no ".." part
+// (not even one that folds back inside), and not only "." parts.
+bool IsSafeRelativePath(std::string_view path);
+
 // root / relative, after NormaliseRelativePath. When the exact name is missing, each component
 // is matched case-insensitively (ASCII) against the folder's entries. The result need not exist:
 // components that match nothing are kept as given.

@@ -1,4 +1,5 @@
-// Small ASCII text helpers shared by every parser of settings, presets and messages.
+// Small text helpers shared by every parser of settings, presets and messages: ASCII trimming and
+// case, and UTF-8 and UTF-16 conversions.
 #pragma once
 
 #include <string>
@@ -10,5 +11,12 @@ namespace engine {
 std::string_view TrimAscii(std::string_view s);
 // A-Z turned to a-z; every other byte unchanged.
 std::string AsciiLower(std::string_view s);
+
+// The code point's UTF-8 bytes appended (the caller passes a valid code point).
+void AppendUtf8(std::string& out, char32_t codePoint);
+// UTF-8 to UTF-16 code units; each byte of a broken sequence becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view s);
+// UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view s);
 
 }  // namespace engine

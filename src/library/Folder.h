@@ -4,9 +4,15 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+class DownloadTask;
+class IItemView;
+// A decoded preview picture; the screens define it.
+struct PreviewPicture;
 
 enum class FolderType : int {
     Folder = 0,  // a box (a local folder without a song) or a server song package
@@ -22,6 +28,9 @@ enum class DownloadState : int {
 
 class Folder {
 public:
+    // What a click on an item (or on its delete button) does; given the item view clicked.
+    using ItemAction = std::function<void(const std::shared_ptr<IItemView>&)>;
+
     // The upload time of a package the server gave none for.
     static constexpr std::chrono::sys_seconds MinUploadTime{
         std::chrono::sys_days{std::chrono::year{1} / std::chrono::January / 1}};
@@ -29,7 +38,8 @@ public:
     explicit Folder(FolderType type);
 
     FolderType folderType;
-    int32_t song_id = 0;  // the server's id of the song, 0 when unknown
+    std::weak_ptr<IItemView> m_ItemUI;  // the item view bound to the entry now, if any
+    int32_t song_id = 0;                // the server's id of the song, 0 when unknown
     std::string title;
     std::string curFolder;   // below rootFolder; absolute for a song found by a local search
     std::string rootFolder;  // full path of the package root or the local root
@@ -43,8 +53,13 @@ public:
     std::vector<std::shared_ptr<Folder>> folderList;
     bool isNew = false;
     bool isPinned = false;
+    std::shared_ptr<const PreviewPicture> preImageSprite;  // once the home screen has loaded it
     DownloadState state = DownloadState::Done;
-    std::string mpeg;  // the song's video; with no chart, a video-only song
+    std::shared_ptr<DownloadTask> downloadTask;  // a package with an archive address
+    ItemAction onClick;
+    ItemAction onClickDelete;
+    std::function<void()> onDownloadFinish;  // the package's download has ended
+    std::string mpeg;                        // the song's video; with no chart, a video-only song
     std::string comboPath;
     std::string skin;
     std::string metro;

@@ -230,7 +230,10 @@ bool SongFile::Fill(const engine::MidiFile& midi, const Folder& song) {
     std::string bgmPath;
     if (!song.bgmFile.empty()) {
         const auto folder = std::filesystem::path(song.dtxFullPath).parent_path();
-        if (const auto resolved = engine::ResolveUnder(folder, song.bgmFile)) bgmPath = resolved->string();
+        // Named below the chart's folder, as DTX sounds are: the sound front resolves it there.
+        if (const auto resolved = engine::ResolveUnder(folder, song.bgmFile)) {
+            bgmPath = resolved->lexically_relative(folder).generic_string();
+        }
     }
     CWAVBase bgm(1, 1, 0, 100, bgmPath, "");
     bgm.bIsBGMSound = true;

@@ -43,20 +43,7 @@ bool FilterSongs(nlohmann::json& package, const std::string& folderPath) {
 
 }  // namespace
 
-bool IsSafeRelativePath(std::string_view path) {
-    if (path.empty() || path.find('\0') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = path.find_first_of("/\\", start);
-        const auto part =
-            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    const auto normalised = engine::NormaliseRelativePath(path);
-    return normalised && !normalised->empty();
-}
+bool IsSafeRelativePath(std::string_view path) { return engine::IsSafeRelativePath(path); }
 
 bool IsWebAddress(std::string_view url) { return engine::IsWebAddress(url); }
 

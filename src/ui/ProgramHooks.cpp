@@ -1,12 +1,17 @@
 // Hooks of the application root, filled in by the areas that exist.
 #include "ui/ProgramHooks.h"
 
+#include <utility>
+
+#include "core/AppConst.h"
 #include "core/AppManager.h"
 #include "engine/Runtime.h"
 #include "engine/audio/IAudioOutput.h"
 #include "game/GameRun.h"
 #include "input/InputManager.h"
 #include "input/Input_Desktop_Midi.h"
+#include "library/DemoSongs.h"
+#include "library/Home.h"
 #include "net/Network.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
@@ -23,7 +28,13 @@ void ProgramHooks::CreateSoundFront() {
     splash->gameObject().AddComponent<FmodMusicManager>(std::move(options));
 }
 
-void ProgramHooks::DisposeSoundFront() { FmodMusicManager::Dispose(); }
+void ProgramHooks::DisposeSoundFront() {
+    // The current run plays through the sound front and listens to input: it ends first, while the
+    // event bus and the runtime are still there.
+    if (const auto run = std::exchange(GameRun::m_Run, nullptr)) run->Destroy();
+    GameRun::m_GameScene = nullptr;
+    FmodMusicManager::Dispose();
+}
 
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
@@ -41,6 +52,15 @@ void ProgramHooks::InputInit() {
 }
 
 void ProgramHooks::InputDispose() { InputManager::Dispose(); }
+
+void ProgramHooks::InstallDemoSongs() {
+    DemoSongs::InstallIfEmpty(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSongs::kFolder,
+                              AppConst::DtxFilePath());
+}
+
+void ProgramHooks::LoadFavorites() { Home::LoadFavorites(); }
+
+void ProgramHooks::StopScanFolder() { Home::Shutdown(); }
 
 void ProgramHooks::RunUpdate() {
     // A copy: the run may replace itself (restart) during its own update.

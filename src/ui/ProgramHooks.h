@@ -13,6 +13,10 @@ public:
     void AttachManagers() override;
     void InputInit() override;
     void InputDispose() override;
+    // Song library: the demo songs into an empty local root, favourites, and the job stopped at quit.
+    void InstallDemoSongs() override;
+    void LoadFavorites() override;
+    void StopScanFolder() override;
     void RunUpdate() override;
     void RunFixedUpdate() override;
 };

@@ -323,8 +323,8 @@ TEST_F(SongFileTest, TheEntrysMusicPictureAndMovieBecomeChips) {
     const SongFile song(folder);
 
     const auto& wav = song.listWAV.at(1);
-    EXPECT_EQ(wav.strFileName, (m_Dir / "song.ogg").string())
-        << "resolved case-blind under the chart's folder";
+    EXPECT_EQ(wav.strFileName, "song.ogg")
+        << "resolved case-blind under the chart's folder, and named below it as DTX sounds are";
     EXPECT_TRUE(wav.bIsBGMSound);
     EXPECT_EQ(wav.nVolume, 100);
     EXPECT_EQ(wav.nPosition, 0);

@@ -60,7 +60,7 @@ TEST(AppStartup, RunsTheStartUpStepsInOrder) {
     const auto& t = p.services.trace;
     const std::vector<std::string> order = {
         "FmodMusicManager.Create", "AttachManagers", "BaseUI.RegisterEvents", "MessageBox.EnableShow",
-        "RightTips.Hide",          "PKRoomListUI.Hide", "Home.LoadFavorites", "HomeUI.Show",
+        "RightTips.Hide",          "PKRoomListUI.Hide", "DemoSongs.Install", "Home.LoadFavorites", "HomeUI.Show",
         "InputManager.Init",       "Network.Connect"};
     for (size_t i = 1; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);

@@ -1,9 +1,9 @@
-// The test MIDI writer and the byte pieces it is made of.
-#include "support/MidiWriter.h"
+// The MIDI writer and the byte pieces it is made of.
+#include "engine/MidiWriter.h"
 
 #include <stdexcept>
 
-namespace testsupport {
+namespace engine {
 
 namespace midibytes {
 
@@ -111,4 +111,4 @@ MidiWriter::Bytes MidiWriter::Build() const {
     return out;
 }
 
-}  // namespace testsupport
+}  // namespace engine

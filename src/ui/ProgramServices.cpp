@@ -1,0 +1,38 @@
+// Installing the program's services.
+#include "ui/ProgramServices.h"
+
+#include "core/AppServices.h"
+#include "game/PlayerData.h"
+#include "game/RunServices.h"
+#include "library/LibraryServices.h"
+#include "ui/ProgramNetworkHooks.h"
+
+namespace ui {
+
+ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startSong, bool headless,
+                                 ProgramNetworkHooks& networkHooks)
+    : m_PreviousScreens(AppServices::Screens()),
+      m_Screens(m_Home, m_PreviousScreens),
+      m_NetworkHooks(networkHooks) {
+    if (startSong) {
+        m_Harness = std::make_unique<StartSongHarness>(std::move(*startSong), m_Home, headless);
+        m_Screens.onHomeShown = [this] { m_Harness->Begin(); };
+        m_Screens.onSettlement = [this](const PlayerData& stats) { m_Harness->OnSettlement(stats); };
+        m_NetworkHooks.onSettlementReply = [this](int songId) { m_Harness->OnSettlementReply(songId); };
+    }
+    AppServices::Install(static_cast<IScreenServices*>(&m_Screens));
+    RunServices::Install(static_cast<IRunScreens*>(&m_Screens));
+    RunServices::Install(static_cast<IRunOnline*>(&m_RunOnline));
+    LibraryServices::Install(static_cast<ILibraryScreens*>(&m_Home));
+    LibraryServices::Install(static_cast<ILibraryOnline*>(&m_LibraryOnline));
+}
+
+ProgramServices::~ProgramServices() {
+    m_NetworkHooks.onSettlementReply = nullptr;
+    LibraryServices::ResetAll();
+    RunServices::Install(static_cast<IRunScreens*>(nullptr));
+    RunServices::Install(static_cast<IRunOnline*>(nullptr));
+    AppServices::Install(&m_PreviousScreens);
+}
+
+}  // namespace ui

@@ -1,0 +1,41 @@
+// The program's answers to what the core, the song library and the play run call of the screens and
+// the online side, installed for the lifetime of the object: the headless home screen, the results
+// line, the library's sound and start requests, the results report, and the start-song harness when
+// the command line asks for it. The screens installed before it keep the core's other calls.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "ui/HeadlessHome.h"
+#include "ui/ProgramLibraryOnline.h"
+#include "ui/ProgramRunOnline.h"
+#include "ui/ProgramScreens.h"
+#include "ui/StartSongHarness.h"
+
+namespace ui {
+
+class ProgramNetworkHooks;
+
+class ProgramServices {
+public:
+    ProgramServices(std::optional<StartSongHarness::Options> startSong, bool headless,
+                    ProgramNetworkHooks& networkHooks);
+    ~ProgramServices();
+    ProgramServices(const ProgramServices&) = delete;
+    ProgramServices& operator=(const ProgramServices&) = delete;
+
+    // 0, or the harness's code when it could not play its song to the results.
+    int ExitCode() const { return m_Harness ? m_Harness->ExitCode() : 0; }
+
+private:
+    HeadlessHome m_Home;
+    IScreenServices& m_PreviousScreens;
+    ProgramScreens m_Screens;
+    ProgramLibraryOnline m_LibraryOnline;
+    ProgramRunOnline m_RunOnline;
+    std::unique_ptr<StartSongHarness> m_Harness;
+    ProgramNetworkHooks& m_NetworkHooks;
+};
+
+}  // namespace ui
