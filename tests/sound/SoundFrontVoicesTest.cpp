@@ -17,6 +17,7 @@ constexpr float kSongLevel = 0.125f;
 // A frame or two of silence first: the first frame of a runtime has no duration.
 void Settle(FrontApp& app) {
     app->StopAllMusic();
+    app.Render(audiotest::kBlock);  // the stopped voices fade out
     app.Step(0.01);
     app.Step(0.01);
 }
@@ -167,7 +168,9 @@ TEST(SoundFrontVoices, ClicksAndInterfaceSoundsPlayInTheirGroups) {
         EXPECT_NEAR(app.Render(audiotest::kBlock)[0], c.heard, 1e-6);
         const auto voices = app->Voices();
         ASSERT_EQ(voices.size(), c.heard > 0 ? 1u : 0u);
-        if (!voices.empty()) EXPECT_EQ(voices[0].Note, c.tag);
+        if (!voices.empty()) {
+            EXPECT_EQ(voices[0].Note, c.tag);
+        }
     }
 }
 
