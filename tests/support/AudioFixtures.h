@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/audio/AudioSystem.h"
@@ -17,6 +18,7 @@ inline constexpr int kRate = 48000;
 inline constexpr int kBlock = 256;
 
 inline constexpr int kWav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+inline constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 inline constexpr int kOgg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 inline constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 inline constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
@@ -62,6 +64,15 @@ std::vector<float> Tail(const std::vector<float>& stereo, int frames);
 // Frequency from upward zero crossings over the samples.
 double ZeroCrossingHz(const std::vector<float>& mono, int rate);
 double Rms(const std::vector<float>& samples);
+// THD+N in dB: what is left after the best-fitting sine of `hz` (and a constant) is taken out,
+// against that sine.
+double ThdNDb(const std::vector<float>& mono, double hz, int rate);
+// The lag, in frames, at which `heard` best matches `original` (positive: heard later), searched
+// within +-maxLag and refined between frames.
+double DelayFrames(const std::vector<float>& original, const std::vector<float>& heard, int maxLag);
+// An MP3's bytes without the Info (or Xing) frame that LAME writes first: the encoder's delay and
+// padding are then nowhere in the file.
+std::string WithoutInfoFrame(const std::string& mp3);
 
 // Polls until done() or the time runs out; loader and audio threads work in real time.
 bool WaitFor(const std::function<bool()>& done, double seconds = 5.0);

@@ -8,6 +8,7 @@ namespace engine {
 
 Limiter::Limiter(int sampleRate, int maxFrames)
     : m_LookAhead(std::max(1, static_cast<int>(std::lround(kLookAheadSeconds * sampleRate)))),
+      m_Hold(static_cast<int>(std::lround(kHoldSeconds * sampleRate))),
       m_Release(static_cast<float>(1.0 - std::exp(-1.0 / (kReleaseSeconds * sampleRate)))),
       m_Need(static_cast<size_t>(std::max(maxFrames, 1)), 1.0f) {}
 
@@ -32,8 +33,16 @@ void Limiter::Process(float* io, int frames) {
             if (need >= target) continue;
             target = std::min(target, need + (1.0f - need) * static_cast<float>(j - i) / look);
         }
-        gain = std::min(target, gain + (1.0f - gain) * m_Release);
-        if (gain > 0.99999f && target >= 1.0f) gain = 1.0f;
+        if (target <= gain * 1.001f) {
+            gain = std::min(gain, target);  // needed now: held from here
+            m_HoldLeft = m_Hold;
+        } else if (m_HoldLeft > 0) {
+            --m_HoldLeft;
+        } else {
+            // Back up by a steady share of the way in decibels, so a low gain rises as gently.
+            gain = std::min(target, std::exp(std::log(gain) * (1.0f - m_Release)));
+            if (gain > 0.9999f) gain = 1.0f;
+        }
         io[2 * i] = std::clamp(io[2 * i] * gain, -kCeiling, kCeiling);
         io[2 * i + 1] = std::clamp(io[2 * i + 1] * gain, -kCeiling, kCeiling);
     }

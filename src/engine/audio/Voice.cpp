@@ -177,7 +177,8 @@ std::int64_t Voice::ReadFrame(std::int64_t need) const {
 }
 
 std::int64_t Voice::NeedFrame(double frame) const {
-    if (!Resamples(m_Advance)) return static_cast<std::int64_t>(std::floor(frame));
+    // Read straight, the frame is a whole one (a clock's frame a hair below it counts as it).
+    if (!Resamples(m_Advance)) return static_cast<std::int64_t>(std::floor(frame + 1e-6));
     if (StretchWanted()) {
         return static_cast<std::int64_t>(std::floor(frame - PreRoll() * m_WantTempo - m_WantLead));
     }
@@ -189,8 +190,8 @@ void Voice::Prepare(const Block& block) {
     m_PreparedAt = block.start;
     m_Advance = block.advance;
     if (block.paused) {
-        // A paused clock is taken up again by the next target its owner sets.
-        m_Following = false;
+        // The clock the voice follows holds still with it.
+        m_TargetSample += block.frames;
         return;
     }
     const bool playing = m_Started && !m_NeedPrime;

@@ -63,7 +63,8 @@ Decoder::OpenResult VorbisDecoder::Open(Bytes bytes, const std::string& name) {
     }
     ov_clear(&decoder->m_File->vf);
     // Damage that keeps the file from being scanned to its end still leaves it playable from the top.
-    if (!decoder->OpenFile(true) && !decoder->OpenFile(false)) return {AudioResult::ERR_FILE_BAD, nullptr};
+    const bool scanned = decoder->OpenFile(true) && decoder->ScanLooksWhole();
+    if (!scanned && !decoder->OpenFile(false)) return {AudioResult::ERR_FILE_BAD, nullptr};
     const vorbis_info* info = ov_info(&decoder->m_File->vf, -1);
     if (!info || info->channels < 1 || info->channels > 64 || info->rate < 1000 || info->rate > 768000) {
         return {AudioResult::ERR_FORMAT, nullptr};
@@ -71,14 +72,71 @@ Decoder::OpenResult VorbisDecoder::Open(Bytes bytes, const std::string& name) {
     decoder->m_FileChannels = info->channels;
     decoder->m_Channels = std::min(info->channels, 2);
     decoder->m_SampleRate = static_cast<int>(info->rate);
-    if (decoder->m_Seekable) {
-        const ogg_int64_t total = ov_pcm_total(&decoder->m_File->vf, -1);
-        if (total > 0) decoder->m_Frames = total;
+    if (!scanned) {
+        if (!decoder->DecodeWhole()) return {AudioResult::ERR_FILE_BAD, nullptr};
+        return {AudioResult::OK, std::move(decoder)};
     }
+    const ogg_int64_t total = ov_pcm_total(&decoder->m_File->vf, -1);
+    if (total > 0) decoder->m_Frames = total;
     return {AudioResult::OK, std::move(decoder)};
 }
 
+std::int64_t VorbisDecoder::LastGranule() const {
+    // The last page of the file carries the time of its last frame.
+    const auto& bytes = *m_Memory.bytes;
+    for (size_t at = bytes.size() >= 27 ? bytes.size() - 27 : 0; at-- > 0;) {
+        if (bytes[at] == 'O' && bytes[at + 1] == 'g' && bytes[at + 2] == 'g' && bytes[at + 3] == 'S' &&
+            bytes[at + 4] == 0) {
+            std::uint64_t granule = 0;
+            for (int i = 7; i >= 0; --i) granule = granule << 8 | bytes[at + 6 + static_cast<size_t>(i)];
+            return static_cast<std::int64_t>(granule);
+        }
+    }
+    return -1;
+}
+
+bool VorbisDecoder::ScanLooksWhole() {
+    if (!m_Seekable) return false;
+    // A scan thrown off by damage ends somewhere before the last page's time.
+    const std::int64_t last = LastGranule();
+    if (last <= 0 || ov_pcm_total(&m_File->vf, -1) != last) return false;
+    // And the start must read.
+    float** pcm = nullptr;
+    int section = 0;
+    const long got = ov_read_float(&m_File->vf, &pcm, 1, &section);
+    return got > 0 && ov_pcm_seek(&m_File->vf, 0) == 0;
+}
+
+bool VorbisDecoder::DecodeWhole() {
+    ReportDamage("it cannot be searched");
+    m_Cursor = 0;
+    std::vector<float> chunk(4096 * static_cast<size_t>(m_Channels));
+    for (;;) {
+        const int got = ReadFrames(chunk.data(), 4096);
+        if (got <= 0) break;
+        m_Pcm.insert(m_Pcm.end(), chunk.begin(),
+                     chunk.begin() + static_cast<std::ptrdiff_t>(got) * m_Channels);
+    }
+    Close();
+    // What was lost at the end is silence up to the time the last page gives, when it is believable.
+    const std::int64_t decoded = static_cast<std::int64_t>(m_Pcm.size()) / m_Channels;
+    const std::int64_t last = LastGranule();
+    if (last > decoded && last - decoded <= kMaxGapSeconds * m_SampleRate) {
+        m_Pcm.resize(static_cast<size_t>(last) * m_Channels, 0.0f);
+    }
+    m_Whole = true;
+    m_Frames = static_cast<std::int64_t>(m_Pcm.size()) / m_Channels;
+    m_Cursor = 0;
+    return m_Frames > 0;
+}
+
 int VorbisDecoder::ReadFrames(float* out, int frames) {
+    if (m_Whole) {
+        const auto n = static_cast<int>(std::clamp<std::int64_t>(m_Frames - m_Cursor, 0, frames));
+        std::copy_n(m_Pcm.begin() + static_cast<std::ptrdiff_t>(m_Cursor * m_Channels), n * m_Channels, out);
+        m_Cursor += n;
+        return n;
+    }
     if (!m_Open) return 0;
     int done = 0;
     while (done < frames) {
@@ -126,6 +184,10 @@ int VorbisDecoder::ReadFrames(float* out, int frames) {
 }
 
 bool VorbisDecoder::SeekFrame(std::int64_t frame) {
+    if (m_Whole) {
+        m_Cursor = std::clamp<std::int64_t>(frame, 0, m_Frames);
+        return true;
+    }
     m_Silence = 0;
     m_Held.clear();
     m_HeldAt = 0;

@@ -1,5 +1,7 @@
 // Ogg Vorbis through libvorbisfile. A damaged file plays what decodes: a lost stretch becomes
 // silence of its own length, so that the music after it stays on time, and the damage is logged once.
+// Damage can also break the scan that seeking rests on; such a file is decoded whole, once, from
+// its start, and played from memory.
 #pragma once
 
 #include <memory>
@@ -23,6 +25,11 @@ private:
     VorbisDecoder();
     bool OpenFile(bool seekable);
     void Close();
+    // The time the file's last page gives, -1 when there is none.
+    std::int64_t LastGranule() const;
+    // Whether the seekable open found the whole file: its length against its last page's time.
+    bool ScanLooksWhole();
+    bool DecodeWhole();
 
     DecoderMemory m_Memory;
     std::unique_ptr<File> m_File;
@@ -33,6 +40,8 @@ private:
     std::int64_t m_Silence = 0;  // frames of silence owed before the held frames
     std::vector<float> m_Held;   // decoded frames that come after that silence
     std::size_t m_HeldAt = 0;    // frames of m_Held already handed out
+    bool m_Whole = false;        // decoded whole into m_Pcm
+    std::vector<float> m_Pcm;
 };
 
 }  // namespace engine
