@@ -69,6 +69,10 @@ void WriteRamp(const std::filesystem::path& path, int frames, int rate) {
 
 int RampFrame(float sample) { return static_cast<int>(std::lround(sample * 32768.0)); }
 
+double RampOffset(float sample, double expected) {
+    return std::remainder(RampFrame(sample) - expected, 32768.0);
+}
+
 std::vector<float> RenderBlocks(engine::AudioSystem& system, int frames) {
     std::vector<float> out(static_cast<size_t>(frames) * 2);
     for (int done = 0; done < frames; done += kBlock) {
@@ -163,9 +167,14 @@ double ThdNDb(const std::vector<float>& mono, double hz, int rate) {
 }
 
 double DelayFrames(const std::vector<float>& original, const std::vector<float>& heard, int maxLag) {
+    // Silence in the original adds nothing: only its sounding frames are matched.
+    std::vector<size_t> sounding;
+    for (size_t i = 0; i < original.size(); ++i) {
+        if (original[i] != 0.0f) sounding.push_back(i);
+    }
     auto score = [&](int lag) {
         double sum = 0;
-        for (size_t i = 0; i < original.size(); ++i) {
+        for (size_t i : sounding) {
             const auto j = static_cast<std::ptrdiff_t>(i) + lag;
             if (j < 0 || j >= static_cast<std::ptrdiff_t>(heard.size())) continue;
             sum += static_cast<double>(original[i]) * heard[static_cast<size_t>(j)];
@@ -185,6 +194,37 @@ double DelayFrames(const std::vector<float>& original, const std::vector<float>&
     const double after = score(best + 1);
     const double curve = before - 2 * bestScore + after;
     return best + (curve < 0 ? 0.5 * (before - after) / curve : 0.0);
+}
+
+double MeanContentOffset(const std::vector<float>& source, const std::vector<float>& heardStereo,
+                         const std::vector<double>& positions, int block, int window, int search) {
+    double sum = 0;
+    int found = 0;
+    for (size_t b = 0; b < positions.size(); ++b) {
+        const size_t first = b * static_cast<size_t>(block);
+        if ((first + static_cast<size_t>(window)) * 2 > heardStereo.size()) break;
+        double best = -1;
+        int bestLag = 0;
+        for (int lag = -search; lag <= search; ++lag) {
+            const auto at = static_cast<std::ptrdiff_t>(std::lround(positions[b])) + lag;
+            if (at < 0 || at + window > static_cast<std::ptrdiff_t>(source.size())) continue;
+            double dot = 0;
+            double energy = 0;
+            for (int i = 0; i < window; ++i) {
+                const double x = source[static_cast<size_t>(at + i)];
+                dot += x * heardStereo[2 * (first + static_cast<size_t>(i))];
+                energy += x * x;
+            }
+            const double score = dot / std::sqrt(energy + 1e-12);
+            if (score > best) {
+                best = score;
+                bestLag = lag;
+            }
+        }
+        sum += bestLag;
+        ++found;
+    }
+    return found > 0 ? sum / found : 0.0;
 }
 
 std::string WithoutInfoFrame(const std::string& mp3) {

@@ -37,6 +37,9 @@ void WriteLevel(const std::filesystem::path& path, double ms, float level, int r
 void WriteRamp(const std::filesystem::path& path, int frames, int rate = kRate);
 // The ramp frame a rendered sample stands for.
 int RampFrame(float sample);
+// How far the ramp frame a sample stands for is from `expected` (positive: ahead), told apart from
+// the ramp's wrap at 32768.
+double RampOffset(float sample, double expected);
 
 // Mixes `frames` frames of interleaved stereo in blocks of kBlock, as an output device asks.
 std::vector<float> RenderBlocks(engine::AudioSystem& system, int frames);
@@ -70,6 +73,12 @@ double ThdNDb(const std::vector<float>& mono, double hz, int rate);
 // The lag, in frames, at which `heard` best matches `original` (positive: heard later), searched
 // within +-maxLag and refined between frames.
 double DelayFrames(const std::vector<float>& original, const std::vector<float>& heard, int maxLag);
+// Where rendered music really is against where its position said: the start of each block of
+// `heardStereo` (interleaved stereo, `block` frames each) is found in `source` (mono, at the output
+// rate) near positions[b] (frames) by correlation over `window` frames within +-search, and the mean
+// difference in frames is returned (positive: the music heard is ahead of its position).
+double MeanContentOffset(const std::vector<float>& source, const std::vector<float>& heardStereo,
+                         const std::vector<double>& positions, int block, int window, int search);
 // An MP3's bytes without the Info (or Xing) frame that LAME writes first: the encoder's delay and
 // padding are then nowhere in the file.
 std::string WithoutInfoFrame(const std::string& mp3);

@@ -13,16 +13,7 @@ using engine::SoundMode::LoopNormal;
 using engine::SoundMode::Sample;
 using engine::SoundMode::Stream;
 
-namespace {
-
 using audiotest::kRate;
-
-// Ramp frames as heard, told apart from the 32768-frame wrap: the distance from `expected`.
-double RampOffset(float sample, double expected) {
-    return std::remainder(audiotest::RampFrame(sample) - expected, 32768.0);
-}
-
-}  // namespace
 
 TEST(AudioSchedule, AStartScheduledAtASampleBeginsOnIt) {
     struct Case {
@@ -62,7 +53,7 @@ TEST(AudioSchedule, AStartScheduledAtASampleBeginsOnIt) {
         const double expected = (c.positionMs / 1000.0 + late / kRate) * c.rate;
         for (std::int64_t i = begins; i < begins + 64; ++i) {
             const double want = expected + static_cast<double>(i - begins) * c.rate / kRate;
-            EXPECT_NEAR(RampOffset(out[static_cast<size_t>(i)], want), 0.0, c.tolerance + 0.5)
+            EXPECT_NEAR(audiotest::RampOffset(out[static_cast<size_t>(i)], want), 0.0, c.tolerance + 0.5)
                 << "frame " << i;
         }
     }
@@ -101,7 +92,7 @@ struct Followed {
         const double expected = std::fmod(clockMs * kRate / 1000.0 + kLast, 5.0 * kRate);
         const auto out = audio.Render(audiotest::kBlock);
         clockMs += 1000.0 * audiotest::kBlock / kRate;
-        return RampOffset(out[2 * kLast], expected) * 1000.0 / kRate;
+        return audiotest::RampOffset(out[2 * kLast], expected) * 1000.0 / kRate;
     }
 };
 
