@@ -163,7 +163,9 @@ private:
     void FadePass(double dt);
     // The input-latency lead of the music, in music milliseconds.
     double LeadLocked() const;
-    void AlignLocked();
+    // `always`: seek even when the music is within a millisecond (a resume: what the device still
+    // held when it paused is not heard again).
+    void AlignLocked(bool always = false);
     // Where the play clock says a music slot should be heard now; false without a run.
     bool TargetLocked(const MusicSlot& slot, double& targetMs) const;
     // Tells the mixer the clock for every music channel.

@@ -162,12 +162,12 @@ void FmodMusicManager::FollowLocked() {
     }
 }
 
-void FmodMusicManager::AlignLocked() {
+void FmodMusicManager::AlignLocked(bool always) {
     for (auto& slot : m_MusicSlots) {
         double target = 0;
         if (!slot.channel.IsPlaying() || !TargetLocked(slot, target) || target < 0) continue;
         // Past the end this stops the channel: the clock has passed the music's end.
-        if (std::abs(target - slot.channel.GetPositionMs()) >= kSeekFromMs) {
+        if (always || std::abs(target - slot.channel.GetPositionMs()) >= kSeekFromMs) {
             slot.channel.SetPositionMs(std::trunc(target));
         }
     }
@@ -183,7 +183,7 @@ void FmodMusicManager::PlayBGM() {
     std::lock_guard lock(m_Lock);
     if (!musicGroup) return;
     musicGroup->SetPaused(false);
-    AlignLocked();
+    AlignLocked(true);
 }
 
 void FmodMusicManager::PauseBGM() {

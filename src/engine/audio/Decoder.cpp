@@ -86,11 +86,7 @@ Decoder::OpenResult Decoder::Open(Bytes bytes, bool exactLength, const std::stri
     if (StartsWith(*bytes, "OggS")) {
         // Vorbis plays what it can of a damaged file; other codecs in Ogg go to libsndfile.
         opened = VorbisDecoder::Open(bytes, name);
-        if (opened.result != AudioResult::OK) {
-            auto other = SndfileDecoder::Open(bytes, name);
-            if (other.result == AudioResult::OK || opened.result == AudioResult::ERR_FORMAT)
-                opened = std::move(other);
-        }
+        if (opened.result == AudioResult::ERR_FORMAT) opened = SndfileDecoder::Open(bytes, name);
     } else if (LooksLikeMp3(*bytes)) {
         opened = Mpg123Decoder::Open(bytes, name);
     } else {

@@ -8,6 +8,13 @@
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define CHIPFALL_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CHIPFALL_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(CHIPFALL_LEAK_CHECKED)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -56,7 +63,7 @@ Decoder::OpenResult SndfileDecoder::Open(Bytes bytes, const std::string& name) {
         // at a time. The audio thread never opens, so this lock never holds it up.
         static std::mutex openMutex;
         std::lock_guard lock(openMutex);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(CHIPFALL_LEAK_CHECKED)
         // libsndfile 1.2.0 leaks the Vorbis set-up of an ogg whose headers are cut short, and gives
         // us nothing to free it with; keep that known leak out of the leak checker's report.
         __lsan::ScopedDisabler knownLibraryLeak;

@@ -370,6 +370,9 @@ bool Voice::Render(float* out, const Block& block) {
     Prepare(block);
     const std::int64_t end = block.start + frames;
     if (block.paused) {
+        // Everything waits with the voice: a seek or a start asked for meanwhile, too.
+        if (m_NeedPrime) m_PrimeSample += frames;
+        if (!m_Started) m_StartSample += frames;
         AddMark(block.start, m_Position, 0.0);
         m_NextSample = end;
         m_Step = 0;

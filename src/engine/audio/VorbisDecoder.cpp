@@ -57,10 +57,11 @@ Decoder::OpenResult VorbisDecoder::Open(Bytes bytes, const std::string& name) {
     std::unique_ptr<VorbisDecoder> decoder(new VorbisDecoder());
     decoder->m_Name = name;
     decoder->m_Memory.bytes = std::move(bytes);
-    if (ov_test_callbacks(&decoder->m_Memory, &decoder->m_File->vf, nullptr, 0,
-                          {&IoRead, nullptr, &IoClose, nullptr}) != 0) {
-        return {AudioResult::ERR_FORMAT, nullptr};  // not Vorbis, or not even its first header
-    }
+    const int tested = ov_test_callbacks(&decoder->m_Memory, &decoder->m_File->vf, nullptr, 0,
+                                         {&IoRead, nullptr, &IoClose, nullptr});
+    // Another codec in Ogg is a format for another library; Vorbis whose headers do not read is bad.
+    if (tested == OV_ENOTVORBIS) return {AudioResult::ERR_FORMAT, nullptr};
+    if (tested != 0) return {AudioResult::ERR_FILE_BAD, nullptr};
     ov_clear(&decoder->m_File->vf);
     // Damage that keeps the file from being scanned to its end still leaves it playable from the top.
     const bool scanned = decoder->OpenFile(true) && decoder->ScanLooksWhole();

@@ -99,6 +99,13 @@ TEST(AudioPosition, PauseHoldsTheFrameAndResumesOnIt) {
         group->SetPaused(false);
         ExpectRamp(f.audio.Render(256), 0, 256, 700);
         EXPECT_TRUE(channel.IsPlaying());
+        // A seek while paused waits too: it plays from where it was asked to, however long after.
+        channel.SetPaused(true);
+        channel.SetPositionMs(200.0);
+        f.audio.Render(1024);
+        EXPECT_DOUBLE_EQ(channel.GetPositionMs(), 200.0);
+        channel.SetPaused(false);
+        ExpectRamp(f.audio.Render(256), 0, 256, 9600);
     }
 }
 
