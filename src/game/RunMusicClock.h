@@ -11,7 +11,6 @@ class RunMusicClock : public IMusicClock {
 public:
     // The run's own clock, or null; it must outlive its binding.
     void Bind(const IMusicClock* run) { m_Run = run; }
-    const IMusicClock* Bound() const { return m_Run.load(); }
 
     double LastedTime_ms() const override;
     double SinceLasted_ms() const override;

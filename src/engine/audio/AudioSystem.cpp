@@ -166,8 +166,6 @@ int AudioSystem::GetChannelsPlaying() const { return m_Mixer->ChannelsPlaying();
 
 std::int64_t AudioSystem::HeardSample() const { return m_Mixer->HeardSample(); }
 
-std::int64_t AudioSystem::NextSample() const { return m_Mixer->NextSample(); }
-
 void AudioSystem::Update() { m_Mixer->CollectRetired(); }
 
 bool AudioSystem::Render(float* out, int frames) {

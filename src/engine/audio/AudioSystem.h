@@ -69,8 +69,6 @@ public:
     // The output sample being heard now: output samples count from 0 at Init, one per frame mixed.
     // A device's own delay is taken into account; offline, a sample is heard once it is mixed.
     std::int64_t HeardSample() const;
-    // The first output sample of the block mixed next.
-    std::int64_t NextSample() const;
 
     // Per frame: drops what finished channels held.
     void Update();

@@ -194,11 +194,6 @@ std::int64_t Mixer::HeardSample() const {
     return HeardSampleLocked();
 }
 
-std::int64_t Mixer::NextSample() const {
-    std::lock_guard lock(m_Mutex);
-    return m_NextSample;
-}
-
 Mixer::Started Mixer::Play(const std::shared_ptr<SoundData>& sound, std::shared_ptr<GroupState> group,
                            const PlayOptions& options) {
     if (!sound) return {AudioResult::ERR_INVALID_HANDLE, {}};

@@ -56,9 +56,8 @@ public:
     // Drops what finished voices held (outside the lock).
     void CollectRetired();
 
-    // The output sample being heard now, and the first one of the next block.
+    // The output sample being heard now.
     std::int64_t HeardSample() const;
-    std::int64_t NextSample() const;
 
     Started Play(const std::shared_ptr<SoundData>& sound, std::shared_ptr<GroupState> group,
                  const PlayOptions& options);

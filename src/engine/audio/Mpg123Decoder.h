@@ -18,9 +18,6 @@ public:
     static OpenResult Open(Bytes bytes, const std::string& name);
     ~Mpg123Decoder() override;
 
-    // Frames dropped at the start because the file did not say how many to drop (0 when it did).
-    int AssumedSkip() const { return m_Skip; }
-
 protected:
     int ReadFrames(float* out, int frames) override;
     bool SeekFrame(std::int64_t frame) override;

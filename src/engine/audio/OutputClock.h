@@ -14,7 +14,6 @@ public:
     void OnPull(std::int64_t firstSample, double nowSeconds);
     // The sample heard at `nowSeconds` (steady clock), given the next sample to be mixed.
     std::int64_t HeardAt(double nowSeconds, std::int64_t nextSample) const;
-    int LatencyFrames() const { return m_Latency; }
 
     static double SteadyNow();
 

@@ -34,7 +34,6 @@ void SourceReader::Begin(SoundData* sound, const int* loopCount) {
     m_Sound = sound;
     m_LoopCount = loopCount;
     m_Ended = false;
-    m_Starved = false;
     m_LoopsDone = 0;
     m_Cursor = 0;
     m_WinStart = m_WinEnd = m_ReadIndex = m_Offset = 0;
@@ -53,7 +52,6 @@ bool SourceReader::Seek(std::int64_t frame) {
     if (!m_Sound) return false;
     frame = std::max<std::int64_t>(frame, 0);
     m_Ended = false;
-    m_Starved = false;
     switch (m_Sound->kind) {
         case SoundData::Kind::Sample:
             m_Cursor = std::min(frame, m_Sound->frames);
@@ -134,7 +132,6 @@ std::int64_t SourceReader::Position() const {
 }
 
 int SourceReader::Read(float* out, int frames) {
-    m_Starved = false;
     if (!m_Sound || m_Ended || frames <= 0) return 0;
     switch (m_Sound->kind) {
         case SoundData::Kind::Sample:
@@ -198,10 +195,7 @@ bool SourceReader::TakeChunk() {
 }
 
 int SourceReader::ReadStream(float* out, int frames) {
-    if (m_Waiting && !Ready()) {
-        m_Starved = true;
-        return 0;
-    }
+    if (m_Waiting && !Ready()) return 0;
     int done = 0;
     while (done < frames) {
         if (m_ReadIndex >= m_WinEnd) {
@@ -210,11 +204,7 @@ int SourceReader::ReadStream(float* out, int frames) {
                 break;
             }
             if (!TakeChunk()) {
-                if (m_LastTaken) {
-                    m_Ended = true;
-                } else {
-                    m_Starved = true;
-                }
+                m_Ended = m_LastTaken;  // else not decoded that far yet
                 break;
             }
             continue;

@@ -27,13 +27,12 @@ public:
     bool Holds(std::int64_t frame) const;
     // True when the last Seek can be read (a stream's first chunk of it has come).
     bool Ready();
-    // Up to `frames` stereo frames. Fewer at the end of the sound, or when a stream has not been
-    // decoded that far yet (Starved).
+    // Up to `frames` stereo frames. Fewer at the end of the sound (Ended), or when a stream has not
+    // been decoded that far yet.
     int Read(float* out, int frames);
     bool Ended() const { return m_Ended; }
     // Nothing more will come: the next read would find the end (a loop still to go is more).
     bool Exhausted();
-    bool Starved() const { return m_Starved; }
     // The sound's frame that the next read gives.
     std::int64_t Position() const;
 
@@ -47,7 +46,6 @@ private:
     SoundData* m_Sound = nullptr;
     const int* m_LoopCount = nullptr;
     bool m_Ended = false;
-    bool m_Starved = false;
     int m_LoopsDone = 0;
 
     std::int64_t m_Cursor = 0;  // samples: the next frame
