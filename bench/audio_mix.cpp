@@ -1,4 +1,8 @@
-// The mixer's two hot numbers: what one 256-frame block with 32 voices and a pitch-shifted stream
+// The sound engine's figures in one run. First a table: THD+N of our band-limited resampler (a
+// sample converted once, a stream through the variable-rate resampler) beside libsoxr at its
+// highest quality on the same tones; where the music is heard against the play clock after a
+// start, a pause, a seek, at speeds 1.5 and 0.75, and after ten minutes of a sound card 100 ppm off.
+// Then the two hot numbers: what one 256-frame block with 32 voices and a pitch-shifted stream
 // costs as a share of the block's duration, and how long a play from another thread takes to reach
 // the output.
 #include <benchmark/benchmark.h>
@@ -89,21 +93,53 @@ void StartTheLoad(engine::AudioSystem& audio) {
     audio.PlaySound(music, musicGroup, options);
 }
 
+// An output whose blocks the benchmark pulls itself, as a device's thread would: streams are
+// decoded ahead on their own thread meanwhile, so a pull costs what the audio callback costs.
+class PulledOutput : public engine::IAudioOutput {
+public:
+    bool Open(int sampleRate, int blockFrames, PullFn pull) override {
+        m_Rate = sampleRate;
+        m_Block = blockFrames;
+        m_Pull = std::move(pull);
+        return true;
+    }
+    void Start() override {}
+    void Close() override {}
+    int SampleRate() const override { return m_Rate; }
+    int BlockFrames() const override { return m_Block; }
+    bool PullsByItself() const override { return true; }
+    std::string Name() const override { return "pulled"; }
+    void Pull(float* out, int frames) { m_Pull(out, frames); }
+
+private:
+    int m_Rate = 0;
+    int m_Block = 0;
+    PullFn m_Pull;
+};
+
 void BM_MixBlock(benchmark::State& state) {
+    auto output = std::make_unique<PulledOutput>();
+    PulledOutput* device = output.get();
     engine::AudioSystem audio;
-    engine::OutputConfig config;
-    config.mode = engine::OutputConfig::Mode::Offline;
-    audio.Init(32, config);
+    audio.Init(32, {}, std::move(output));
     StartTheLoad(audio);
     std::vector<float> block(kBlock * 2);
-    for (int i = 0; i < 50; ++i) audio.Render(block.data(), kBlock);  // past the stretcher's start
+    // Four times faster than a device pulls: the decoding thread keeps well ahead.
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(kBlock) / kRate / 4));
+    auto next = Clock::now();
+    for (int i = 0; i < 100; ++i) {  // past the stretcher's start
+        device->Pull(block.data(), kBlock);
+        std::this_thread::sleep_until(next += period);
+    }
     std::vector<double> times;
     times.reserve(1 << 20);
     for (auto _ : state) {
         const auto start = Clock::now();
-        audio.Render(block.data(), kBlock);
+        device->Pull(block.data(), kBlock);
         times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
         benchmark::DoNotOptimize(block.data());
+        std::this_thread::sleep_until(next += period);
     }
     if (audio.GetChannelsPlaying() != 32) state.SkipWithError("a voice ended");
     const double blockSeconds = static_cast<double>(kBlock) / kRate;
@@ -115,7 +151,7 @@ void BM_MixBlock(benchmark::State& state) {
     state.counters["p99_block_pct"] = 100.0 * times[times.size() * 99 / 100] / blockSeconds;
     state.counters["worst_block_pct"] = 100.0 * times.back() / blockSeconds;
 }
-BENCHMARK(BM_MixBlock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixBlock)->Iterations(4000)->Unit(benchmark::kMicrosecond);
 
 // An output that hands blocks to a real one and notes when the first sound comes out after it is
 // armed.
@@ -187,4 +223,235 @@ BENCHMARK(BM_PlayToFirstSound)->UseManualTime()->Iterations(100)->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+#if __has_include("support/AudioFixtures.h")
+
+#include <soxr.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "core/LocalConfig.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "sound/FmodMusicManager.h"
+#include "support/AudioFixtures.h"
+#include "support/TestApp.h"
+
+namespace {
+
+constexpr float kTone = 0.5f;
+
+double Db(double ratio) { return 20.0 * std::log10(ratio + 1e-300); }
+
+// Half a second of what the engine makes of a tone file, after a tenth of a second.
+std::vector<float> Ours(const std::filesystem::path& file, unsigned mode) {
+    audiotest::OfflineAudio audio;
+    audio->PlaySound(audio.Load(file, mode));
+    audio.RenderSeconds(0.1);
+    return audiotest::Left(audio.RenderSeconds(0.5));
+}
+
+// The same tone through libsoxr's one-shot converter at its highest quality.
+std::vector<float> Soxr(double hz, int rate) {
+    std::vector<float> in(static_cast<size_t>(rate));
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = kTone * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+    std::vector<float> out(static_cast<size_t>(kRate) + 64);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
+    size_t made = 0;
+    soxr_oneshot(rate, kRate, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &made, nullptr,
+                 &quality, nullptr);
+    return std::vector<float>(out.begin() + kRate / 10, out.begin() + kRate / 10 + kRate / 2);
+}
+
+void ResamplingFigures() {
+    std::printf("Resampling to 48 kHz, THD+N in dB (a tone at -6 dBFS)\n");
+    std::printf("  %-22s %14s %14s %14s\n", "source", "ours, sample", "ours, stream", "soxr VHQ");
+    struct Tone {
+        int rate;
+        double hz;
+    };
+    testsupport::TempDir dir;
+    for (const Tone t : {Tone{22050, 1000}, Tone{22050, 10000}, Tone{44100, 1000}, Tone{44100, 15000},
+                         Tone{96000, 1000}, Tone{96000, 15000}}) {
+        const auto file = dir / ("tone" + std::to_string(t.rate) + "_" + std::to_string(int(t.hz)) + ".wav");
+        audiotest::WriteSine(file, audiotest::kWavFloat, t.hz, 1.0, t.rate, kTone);
+        const std::string name = std::to_string(t.rate / 1000.0).substr(0, 5) + " kHz, " +
+                                 std::to_string(static_cast<int>(t.hz)) + " Hz";
+        std::printf("  %-22s %14.1f %14.1f %14.1f\n", name.c_str(),
+                    audiotest::ThdNDb(Ours(file, engine::SoundMode::Sample), t.hz, kRate),
+                    audiotest::ThdNDb(Ours(file, engine::SoundMode::Stream), t.hz, kRate),
+                    audiotest::ThdNDb(Soxr(t.hz, t.rate), t.hz, kRate));
+    }
+    // Above the output's band: what is left of it, against the tone's level.
+    const auto ultra = dir / "ultra.wav";
+    audiotest::WriteSine(ultra, audiotest::kWavFloat, 30000, 1.0, 96000, kTone);
+    const double level = kTone / std::sqrt(2.0);
+    std::printf("  %-22s %14.1f %14.1f %14.1f   (level left, dB)\n", "96 kHz, 30 kHz",
+                Db(audiotest::Rms(Ours(ultra, engine::SoundMode::Sample)) / level),
+                Db(audiotest::Rms(Ours(ultra, engine::SoundMode::Stream)) / level),
+                Db(audiotest::Rms(Soxr(30000, 96000)) / level));
+}
+
+// The sound front on a throw-away program, playing one piece of music against a clock the driver
+// moves: render a block, move the clock, and every second block a frame of the program.
+class MusicRun {
+public:
+    class RunClock : public IMusicClock {
+    public:
+        double now = 0;
+        double LastedTime_ms() const override { return now; }
+    };
+    class Songs : public ISongSounds {
+    public:
+        std::vector<SongSoundEntry> entries;
+        std::vector<SongSoundEntry> ListWAV() const override { return entries; }
+    };
+    static constexpr double kNoteOn = 1000;
+    static constexpr int kOffset = 30;
+    static constexpr int kLead = 170;
+
+    explicit MusicRun(const std::filesystem::path& music) : m_App(Options(m_Data.Path())) {
+        LocalConfig::RestoreDefaults();
+        LocalConfig::Init();
+        auto& object = m_App.Runtime().CreateObject("Splash");
+        FmodMusicManager::Options options;
+        options.output.mode = engine::OutputConfig::Mode::Offline;
+        front = &object.AddComponent<FmodMusicManager>(std::move(options));
+        m_Songs.entries = {{1, music.filename().string(), true, false}};
+        front->LoadSound(m_Songs, music.parent_path().string());
+        front->SetMusicClock(&clock);
+        front->SetMidiInOffset(kLead);
+        front->SetBgmVolume(0.8f);  // 0.4: a ramp rounded off by the resampler stays clear of full scale
+        clock.now = kNoteOn;
+        front->PlayBGM(Kessaro::EChannel::BGM, 1, kNoteOn, clock.now, offset);
+    }
+    ~MusicRun() { LocalConfig::RestoreDefaults(); }
+
+    double Target() const { return clock.now - kNoteOn + offset + front->MusicSpeed() * kLead; }
+    void Run(double seconds, double ppm = 0, std::vector<float>* heard = nullptr,
+             std::vector<double>* positions = nullptr) {
+        const int blocks = static_cast<int>(seconds * kRate / kBlock);
+        std::vector<float> block(kBlock * 2);
+        for (int b = 0; b < blocks; ++b) {
+            if (positions) positions->push_back(front->GetBgmPostion() * m_Rate / 1000.0);
+            front->System().Render(block.data(), kBlock);
+            if (heard) heard->insert(heard->end(), block.begin(), block.end());
+            if (!paused) clock.now += 1000.0 * kBlock / kRate * front->MusicSpeed() * (1.0 + ppm * 1e-6);
+            if (b % 2 == 1) m_App.Step(2.0 * kBlock / kRate);
+        }
+    }
+    // Heard minus clock, in ms, from a ramp at `rate`.
+    double RampOffMs(int rate) {
+        const double expected = (Target() + (kBlock - 1) * 1000.0 / kRate) * rate / 1000.0;
+        std::vector<float> block(kBlock * 2);
+        front->System().Render(block.data(), kBlock);
+        clock.now += 1000.0 * kBlock / kRate * front->MusicSpeed();
+        return audiotest::RampOffset(block[2 * (kBlock - 1)] / front->BgmVolume(), expected) * 1000.0 / rate;
+    }
+    void SetRate(int rate) { m_Rate = rate; }
+
+    RunClock clock;
+    FmodMusicManager* front = nullptr;
+    int offset = kOffset;
+    bool paused = false;
+
+private:
+    static testsupport::TestAppOptions Options(const std::filesystem::path& data) {
+        testsupport::TestAppOptions options;
+        options.dataFolder = data;
+        return options;
+    }
+    testsupport::TempDir m_Data;
+    testsupport::TestApp m_App;
+    Songs m_Songs;
+    int m_Rate = kRate;
+};
+
+void ClockFigures() {
+    std::printf(
+        "\nMusic against the play clock, heard minus clock in ms (48 kHz output, 256-frame blocks)\n");
+    testsupport::TempDir dir;
+    audiotest::WriteRamp(dir / "ramp.wav", 20 * kRate, kRate);
+    {
+        MusicRun run(dir / "ramp.wav");
+        run.Run(1.0);
+        std::printf("  %-44s %8.3f\n", "after the start", run.RampOffMs(kRate));
+        run.front->PauseBGM();
+        run.paused = true;
+        run.Run(0.5);
+        run.paused = false;
+        run.front->PlayBGM();
+        run.Run(1.0);
+        std::printf("  %-44s %8.3f\n", "after a pause and a resume", run.RampOffMs(kRate));
+        run.front->AddBgmOffset(37);
+        run.offset += 37;
+        run.Run(0.2);
+        std::printf("  %-44s %8.3f\n", "after a seek (an offset change of 37 ms)", run.RampOffMs(kRate));
+    }
+    // Noise, found again in what is heard: where stretched music really is.
+    std::vector<float> noise(static_cast<size_t>(12 * kRate));
+    float y = 0;
+    unsigned n = 99;
+    for (auto& v : noise) {
+        n = n * 1103515245u + 12345u;
+        y = 0.7f * y + 0.3f * (static_cast<float>(n >> 16 & 0x7FFF) / 32768.0f - 0.5f);
+        v = y;
+    }
+    audiotest::WriteSound(dir / "noise.wav", audiotest::kWavFloat, kRate, 1, static_cast<int>(noise.size()),
+                          [&](int i, int) { return noise[static_cast<size_t>(i)]; });
+    for (float speed : {1.5f, 0.75f}) {
+        MusicRun run(dir / "noise.wav");
+        run.front->SetPitch(speed);
+        run.Run(0.5);
+        std::vector<float> heard;
+        std::vector<double> positions;
+        const double reported = run.front->GetBgmPostion() - run.Target();
+        run.Run(2.0, 0, &heard, &positions);
+        const double mean = audiotest::MeanContentOffset(noise, heard, positions, kBlock, 128, kRate / 40);
+        std::printf("  at speed %-35.2f %8.3f   (mean over 2 s; its position: %.3f)\n", speed,
+                    mean * 1000.0 / kRate, reported);
+    }
+    // Ten minutes of 22.05 kHz music (a ramp) with the sound card 100 ppm off the clock.
+    constexpr int kLongRate = 22050;
+    audiotest::WriteRamp(dir / "long.wav", static_cast<int>(10.2 * 60 * kLongRate), kLongRate);
+    for (double ppm : {100.0, -100.0}) {
+        MusicRun run(dir / "long.wav");
+        run.SetRate(kLongRate);
+        run.Run(600.0, ppm);
+        const std::string what =
+            std::string("after 10 minutes, the card ") + (ppm > 0 ? "100 ppm slow" : "100 ppm fast");
+        std::printf("  %-44s %8.3f   (%.0f ms if nothing followed)\n", what.c_str(), run.RampOffMs(kLongRate),
+                    600.0 * std::abs(ppm) * 1e-3);
+    }
+}
+
+void PrintFigures() {
+    engine::ScopedLogSink quiet(std::make_shared<engine::CapturingLogSink>());
+    ResamplingFigures();
+    ClockFigures();
+    std::printf("\n");
+}
+
+}  // namespace
+
+#else
+
+namespace {
+
+void PrintFigures() {
+    std::printf("The resampling and clock figures need the test helpers: CHIPFALL_TESTS=ON\n\n");
+}
+
+}  // namespace
+
+#endif
+
+int main(int argc, char** argv) {
+    PrintFigures();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

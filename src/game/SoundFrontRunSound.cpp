@@ -57,7 +57,8 @@ void SoundFrontRunSound::HandleMusicByExit() {
     WithFront([](FmodMusicManager& m) { m.HandleMusicByExit(); });
 }
 void SoundFrontRunSound::SetMusicClock(const IMusicClock* clock) {
-    WithFront([&](FmodMusicManager& m) { m.SetMusicClock(clock); });
+    m_Clock.Bind(clock);
+    WithFront([&](FmodMusicManager& m) { m.SetMusicClock(clock ? &m_Clock : nullptr); });
 }
 void SoundFrontRunSound::PlayDrumPad(int wavIndex, Kessaro::EChannel channel, bool forceDefault) {
     WithFront([&](FmodMusicManager& m) { m.PlayDrumPad(wavIndex, channel, forceDefault); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/IRunSound.h"
+#include "game/RunMusicClock.h"
 
 class SoundFrontRunSound : public IRunSound {
 public:
@@ -24,4 +25,7 @@ public:
     void SetMusicClock(const IMusicClock* clock) override;
     void PlayDrumPad(int wavIndex, Kessaro::EChannel channel, bool forceDefault) override;
     void PlayClickSound(const Kessaro::CChip& chip) override;
+
+private:
+    RunMusicClock m_Clock;  // the run's clock, read between frames too
 };

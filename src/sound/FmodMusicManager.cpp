@@ -101,6 +101,9 @@ void FmodMusicManager::Awake() {
 void FmodMusicManager::Update() {
     fmodSystem->Update();
     FadePass(runtime().Loop().DeltaTime());
+    // The clock as it reads now, for the mixer to keep the music on until the next frame.
+    std::lock_guard lock(m_Lock);
+    FollowLocked();
 }
 
 void FmodMusicManager::OnDestroy() {

@@ -1,6 +1,9 @@
 // The sound front: the one owner of sound in the program. It runs the sound system and its channel
 // groups, keeps the built-in, song and piano sounds, plays a song's music in step with the play
 // clock, and every short voice (drum, piano, click, interface) with its fade. Any thread may call it.
+//
+// The music follows the play clock all the time: every frame the front tells the mixer where the
+// clock says the music should be heard, and the mixer keeps it there block by block.
 #pragma once
 
 #include <atomic>
@@ -160,7 +163,13 @@ private:
     void FadePass(double dt);
     // The input-latency lead of the music, in music milliseconds.
     double LeadLocked() const;
-    void AlignLocked();
+    // `always`: seek even when the music is within a millisecond (a resume: what the device still
+    // held when it paused is not heard again).
+    void AlignLocked(bool always = false);
+    // Where the play clock says a music slot should be heard now; false without a run.
+    bool TargetLocked(const MusicSlot& slot, double& targetMs) const;
+    // Tells the mixer the clock for every music channel.
+    void FollowLocked();
     void StartVoiceLocked(const engine::SoundPtr& sound, const engine::ChannelGroupPtr& group,
                           EVoiceKind kind, int tag);
     engine::SoundPtr LoadSample(const std::filesystem::path& path, unsigned mode);

@@ -1,8 +1,10 @@
 // The sound front's song sounds and background music: loading a chart's sounds, starting the music
-// where the play clock is, and keeping it there through pauses, speed and offset changes.
+// on the output sample where the play clock is, and keeping it there: through pauses, speed and
+// offset changes by seeking, and in between by having the mixer follow the clock.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <system_error>
 
@@ -16,6 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// An alignment closer than this is left to the mixer's following, which makes no jump.
+constexpr double kSeekFromMs = 1.0;
 
 bool IsSoundExtension(const fs::path& path) {
     std::string ext = path.extension().string();
@@ -122,7 +127,10 @@ void FmodMusicManager::PlayBGM(Kessaro::EChannel /*channel*/, int nNumber, doubl
     musicGroup->SetVolume(bgmVolume);
 
     engine::PlayOptions options;
-    options.positionMs = position;
+    // The clock has moved on since the run read it this frame: the music starts on the sample that
+    // is being heard now, that much further in.
+    options.positionMs = position + (m_Clock ? m_Clock->SinceLasted_ms() : 0.0);
+    options.startSample = fmodSystem->HeardSample();
     options.priority = 0;  // music gives way last when channels run short
     const auto played = fmodSystem->PlaySound(sound, musicGroup, options);
     if (played.result != engine::AudioResult::OK) {
@@ -133,19 +141,37 @@ void FmodMusicManager::PlayBGM(Kessaro::EChannel /*channel*/, int nNumber, doubl
     // A stream plays on one channel at a time: its earlier slot went with the restart.
     std::erase_if(m_MusicSlots, [](const MusicSlot& slot) { return !slot.channel.IsPlaying(); });
     m_MusicSlots.push_back({played.channel, noteOnTime_ms, bgmOffset_ms});
+    FollowLocked();
 }
 
-void FmodMusicManager::AlignLocked() {
-    if (!m_Clock) return;  // no play run
-    const double lasted = m_Clock->LastedTime_ms();
-    const double lead = LeadLocked();
+bool FmodMusicManager::TargetLocked(const MusicSlot& slot, double& targetMs) const {
+    if (!m_Clock) return false;  // no play run
+    const double lasted = m_Clock->LastedTime_ms() + m_Clock->SinceLasted_ms();
+    targetMs = lasted - slot.bgmStartTime + slot.bgmOffsetTime + LeadLocked();
+    return std::isfinite(targetMs);
+}
+
+void FmodMusicManager::FollowLocked() {
+    if (!m_Clock || !musicGroup || musicGroup->GetPaused()) return;
+    const std::int64_t now = fmodSystem->HeardSample();
+    const double msPerSample = static_cast<double>(musicSpeed) * 1000.0 / fmodSystem->SampleRate();
     for (auto& slot : m_MusicSlots) {
-        if (!slot.channel.IsPlaying()) continue;
-        const double target = lasted - slot.bgmStartTime + slot.bgmOffsetTime + lead;
-        if (!std::isfinite(target) || target < 0) continue;
-        // Past the end this stops the channel: the clock has passed the music's end.
-        slot.channel.SetPositionMs(std::trunc(target));
+        double target = 0;
+        if (!slot.channel.IsPlaying() || !TargetLocked(slot, target) || target < 0) continue;
+        slot.channel.Follow({now, target, msPerSample});
     }
+}
+
+void FmodMusicManager::AlignLocked(bool always) {
+    for (auto& slot : m_MusicSlots) {
+        double target = 0;
+        if (!slot.channel.IsPlaying() || !TargetLocked(slot, target) || target < 0) continue;
+        // Past the end this stops the channel: the clock has passed the music's end.
+        if (always || std::abs(target - slot.channel.GetPositionMs()) >= kSeekFromMs) {
+            slot.channel.SetPositionMs(std::trunc(target));
+        }
+    }
+    FollowLocked();
 }
 
 void FmodMusicManager::AlignBgmTime() {
@@ -155,8 +181,9 @@ void FmodMusicManager::AlignBgmTime() {
 
 void FmodMusicManager::PlayBGM() {
     std::lock_guard lock(m_Lock);
-    if (musicGroup) musicGroup->SetPaused(false);
-    AlignLocked();
+    if (!musicGroup) return;
+    musicGroup->SetPaused(false);
+    AlignLocked(true);
 }
 
 void FmodMusicManager::PauseBGM() {
@@ -230,4 +257,9 @@ double FmodMusicManager::GetBgmPostion() const {
 void FmodMusicManager::SetMusicClock(const IMusicClock* clock) {
     std::lock_guard lock(m_Lock);
     m_Clock = clock;
+    if (clock) {
+        FollowLocked();
+        return;
+    }
+    for (auto& slot : m_MusicSlots) slot.channel.StopFollowing();  // no run: the music plays freely
 }

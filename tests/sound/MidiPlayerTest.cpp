@@ -68,6 +68,7 @@ TEST_F(MidiPlayerTest, NothingSoundsBeforePlayAndAStopCutsEveryNoteAtOnce) {
     EXPECT_GT(audiotest::Rms(mix.RenderSeconds(0.2)), 0.01);
     player.Stop();
     EXPECT_FALSE(player.IsPlaying());
+    mix.RenderSeconds(0.005);  // the output's few-millisecond fade-out
     EXPECT_EQ(audiotest::Rms(mix.RenderSeconds(0.1)), 0.0);
     player.Play();
     // A ringing piano note is about 0.03; what is left is the reverb's last breath.

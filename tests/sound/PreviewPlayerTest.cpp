@@ -77,6 +77,7 @@ TEST_F(SoundPreview, StartsAfterTheDelayLoopsInThePreviewGroupAndStops) {
     EXPECT_TRUE(sound->IsReleased());
     EXPECT_EQ(player->CurPreSound(), nullptr);
     EXPECT_EQ(player->CurPreSoundPath(), "");
+    mix.RenderSeconds(0.005);  // its few-millisecond fade-out
     EXPECT_EQ(audiotest::Rms(mix.RenderSeconds(0.1)), 0.0);
 }
 

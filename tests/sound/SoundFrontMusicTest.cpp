@@ -55,6 +55,7 @@ TEST_F(SoundFrontMusic, StartsAtThePositionThePlayClockAsksFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         app->StopAllMusic();
+        app.Render(audiotest::kBlock);  // the last case's music fades out
         app->SetMidiInOffset(c.lead);
         app->PlayBGM(EChannel::BGM, kMusic, c.noteOn, c.clock, c.offset);
         if (c.position < 0) {

@@ -17,6 +17,7 @@ constexpr float kSongLevel = 0.125f;
 // A frame or two of silence first: the first frame of a runtime has no duration.
 void Settle(FrontApp& app) {
     app->StopAllMusic();
+    app.Render(audiotest::kBlock);  // the stopped voices fade out
     app.Step(0.01);
     app.Step(0.01);
 }

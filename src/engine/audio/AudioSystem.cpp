@@ -1,6 +1,8 @@
 // The sound system: set-up, making sounds, playing them.
 #include "engine/audio/AudioSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "engine/audio/Mixer.h"
@@ -37,21 +39,26 @@ AudioResult AudioSystem::Init(int maxChannels, const OutputConfig& config,
                       [mixer](float* out, int frames) { mixer->Mix(out, frames); })) {
         return AudioResult::ERR_UNINITIALIZED;
     }
-    const AudioResult result = m_Mixer->Init(maxChannels, output->SampleRate());
+    const bool pulled = output->PullsByItself();
+    const AudioResult result =
+        m_Mixer->Init(maxChannels, output->SampleRate(), output->LatencyFrames(), pulled);
     if (result != AudioResult::OK) {
         output->Close();
         return result;
     }
     m_BlockFrames = output->BlockFrames();
-    m_Offline = !output->PullsByItself();
+    m_Offline = !pulled;
     m_OutputName = output->Name();
     m_Output = std::move(output);
+    // A device pulls on its own: streams are decoded ahead on a thread. Offline, each render does it.
+    if (pulled) m_Decoding.Start();
     m_Output->Start();
     return AudioResult::OK;
 }
 
 void AudioSystem::Release() {
     if (m_Output) m_Output->Close();  // no pull runs after this
+    m_Decoding.Stop();
     m_Mixer->Shutdown();
 }
 
@@ -80,28 +87,32 @@ AudioSystem::SoundResult AudioSystem::MakeSound(std::shared_ptr<const std::vecto
     const bool stream = (mode & SoundMode::Stream) != 0;
     if (stream && (mode & SoundMode::Sample) != 0) return {AudioResult::ERR_INVALID_PARAM, nullptr};
     try {
-        auto opened = Decoder::Open(std::move(bytes), stream);
+        auto opened = Decoder::Open(std::move(bytes), stream, name);
         if (opened.result != AudioResult::OK) return {opened.result, nullptr};
         auto data = std::make_shared<SoundData>();
         data->mode = mode;
         data->name = std::move(name);
-        data->channels = opened.decoder->Channels();
         if (stream) {
             data->kind = SoundData::Kind::Stream;
+            data->channels = 2;  // the feeder hands out stereo
             data->sampleRate = opened.decoder->SampleRate();
-            data->frames = opened.decoder->Frames();
-            if (data->frames < 0) data->frames = 0;
-            data->decoder = std::move(opened.decoder);
+            data->frames = std::max<std::int64_t>(opened.decoder->Frames(), 0);
+            data->feeder = std::make_shared<StreamFeeder>(std::move(opened.decoder), data->Loops());
         } else {
-            // Decoded until the decoder gives no more: MP3 headers do not say how many frames decode.
+            // Decoded until the decoder gives no more, and converted once to the output's rate.
+            data->channels = opened.decoder->Channels();
             auto pcm = opened.decoder->ReadAll();
             const int deviceRate = m_Mixer->DeviceRate();
             data->kind = SoundData::Kind::Sample;
             data->pcm = Resampler::Convert(pcm, data->channels, opened.decoder->SampleRate(), deviceRate);
             data->sampleRate = deviceRate;
             data->frames = static_cast<std::int64_t>(data->pcm.size()) / data->channels;
+            float peak = 0.0f;
+            for (float v : data->pcm) peak = std::max(peak, std::abs(v));
+            data->peak = peak;
         }
         if (data->frames <= 0) return {AudioResult::ERR_FILE_BAD, nullptr};
+        if (data->feeder) m_Decoding.Add(data->feeder);
         return {AudioResult::OK, std::make_shared<Sound>(std::move(data), m_Mixer)};
     } catch (const std::bad_alloc&) {
         return {AudioResult::ERR_MEMORY, nullptr};
@@ -147,16 +158,27 @@ AudioSystem::PlayResult AudioSystem::PlaySound(const SoundPtr& sound, const Chan
     if (!sound) return {AudioResult::ERR_INVALID_HANDLE, {}};
     auto started = m_Mixer->Play(sound->Data(), group ? group->State() : nullptr, options);
     if (started.result != AudioResult::OK) return {started.result, {}};
+    if (sound->Data()->feeder) m_Decoding.Wake();
     return {AudioResult::OK, Channel(m_Mixer, started.handle.slot, started.handle.generation)};
 }
 
 int AudioSystem::GetChannelsPlaying() const { return m_Mixer->ChannelsPlaying(); }
 
+std::int64_t AudioSystem::HeardSample() const { return m_Mixer->HeardSample(); }
+
 void AudioSystem::Update() { m_Mixer->CollectRetired(); }
 
 bool AudioSystem::Render(float* out, int frames) {
     if (!m_Offline || frames <= 0 || !out) return false;
-    m_Mixer->Mix(out, frames);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, Voice::kMaxChunk);
+        // The voices say what they will read, the streams are decoded that far, then the block mixes:
+        // offline output never waits for a decoder and never misses one.
+        m_Mixer->Prepare(n);
+        m_Decoding.ServiceAll();
+        m_Mixer->Mix(out + static_cast<std::ptrdiff_t>(done) * 2, n);
+        done += n;
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The sound system: 32 channels mixed into one output, sounds made from files (samples decoded
-// whole, or streams decoded while playing from the file's bytes in memory), user sounds rendered by
-// a callback, channel groups and the pitch-shift effect. Every call is safe from any thread; Init
-// and Release belong to the owner.
+// whole, or streams decoded while playing, on a thread of their own, from the file's bytes in
+// memory), user sounds rendered by a callback, channel groups and the pitch-shift effect, and the
+// output's sample clock that starts and keeps sounds on their sample. Every call is safe from any
+// thread; Init and Release belong to the owner.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include "engine/audio/AudioTypes.h"
 #include "engine/audio/Channel.h"
 #include "engine/audio/ChannelGroup.h"
+#include "engine/audio/DecodeThread.h"
 #include "engine/audio/Dsp.h"
 #include "engine/audio/IAudioOutput.h"
 #include "engine/audio/Sound.h"
@@ -60,9 +62,13 @@ public:
 
     // Starts at once: the next mixed block holds it. A null group means the master group.
     Channel PlaySound(const SoundPtr& sound, const ChannelGroupPtr& group = nullptr, bool paused = false);
-    // Applies every option before the channel's first frame is mixed.
+    // Applies every option before the channel's first frame is mixed (a start sample among them).
     PlayResult PlaySound(const SoundPtr& sound, const ChannelGroupPtr& group, const PlayOptions& options);
     int GetChannelsPlaying() const;
+
+    // The output sample being heard now: output samples count from 0 at Init, one per frame mixed.
+    // A device's own delay is taken into account; offline, a sample is heard once it is mixed.
+    std::int64_t HeardSample() const;
 
     // Per frame: drops what finished channels held.
     void Update();
@@ -74,6 +80,7 @@ private:
                           std::string name);
 
     std::shared_ptr<Mixer> m_Mixer;
+    DecodeThread m_Decoding;
     ChannelGroupPtr m_Master;
     std::unique_ptr<IAudioOutput> m_Output;
     std::atomic<bool> m_Offline{false};

@@ -2,6 +2,7 @@
 // user sound renders through.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace engine {
@@ -41,6 +42,18 @@ struct PlayOptions {
     int priority = kDefaultPriority;
     int loopCount = -2;  // -2: the sound's default (endless when it loops, else once)
     float volume = 1.0f;
+    // The output sample at which positionMs is heard (AudioSystem::HeardSample counts them); -1:
+    // the next block. A sample still to come starts the sound on it; one already gone starts it in
+    // the next block, as far into the sound as the time since.
+    std::int64_t startSample = -1;
+};
+
+// A clock for a channel to stay on: it should be heard at positionMs at output sample `sample`,
+// and move msPerSample with every output sample after it.
+struct ClockTarget {
+    std::int64_t sample = 0;
+    double positionMs = 0;
+    double msPerSample = 0;
 };
 
 // Renders `frames` frames of interleaved samples (the user sound's channel count) on the audio

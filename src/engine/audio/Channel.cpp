@@ -105,6 +105,18 @@ AudioResult Channel::SetPositionMs(double ms) {
     return mixer->SetPositionMs({m_Slot, m_Generation}, ms);
 }
 
+AudioResult Channel::Follow(const ClockTarget& target) {
+    auto mixer = m_Mixer.lock();
+    if (!mixer) return AudioResult::ERR_INVALID_HANDLE;
+    return mixer->Follow({m_Slot, m_Generation}, target);
+}
+
+AudioResult Channel::StopFollowing() {
+    auto mixer = m_Mixer.lock();
+    if (!mixer) return AudioResult::ERR_INVALID_HANDLE;
+    return mixer->StopFollowing({m_Slot, m_Generation});
+}
+
 double Channel::GetPositionMs() const {
     auto mixer = m_Mixer.lock();
     return mixer ? mixer->PositionMs({m_Slot, m_Generation}) : 0.0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/audio/AudioResult.h"
+#include "engine/audio/AudioTypes.h"
 
 namespace engine {
 
@@ -29,8 +30,14 @@ public:
     // For sounds made with SoundMode::LoopNormal: -1 endless, 0 play once, n repeat n times.
     AudioResult SetLoopCount(int count);
     int GetLoopCount() const;
+    // The position heard from now on (what was mixed already still plays out of the device).
     AudioResult SetPositionMs(double ms);
-    double GetPositionMs() const;  // 0 for a stale handle
+    double GetPositionMs() const;  // the position being heard; 0 for a stale handle
+    // Keeps the channel on a clock: block by block the mixer compares where the channel is heard
+    // with where the target says, trims the speed by at most 0.1 % to close the difference, and
+    // seeks at once when it is more than 30 ms. Set it again whenever the clock is read anew.
+    AudioResult Follow(const ClockTarget& target);
+    AudioResult StopFollowing();
 
     int Slot() const { return m_Slot; }
     bool operator==(const Channel& other) const {

@@ -19,7 +19,7 @@ public:
     ChannelGroup(std::shared_ptr<GroupState> state, std::weak_ptr<Mixer> mixer);
 
     const std::string& Name() const;
-    AudioResult SetVolume(float volume);  // may exceed 1; the mix is clipped to full scale
+    AudioResult SetVolume(float volume);  // may exceed 1; the master's limiter keeps the mix in range
     float GetVolume() const;
     // Speed and pitch together, like a faster tape; 1 is unchanged.
     AudioResult SetPitch(float pitch);
@@ -28,7 +28,7 @@ public:
     bool GetMute() const;
     AudioResult SetPaused(bool paused);  // paused channels neither sound nor advance
     bool GetPaused() const;
-    AudioResult Stop();
+    AudioResult Stop();  // its channels fade out
     AudioResult Release();
     bool IsReleased() const;
     AudioResult AddDSP(int index, const DspPtr& dsp);

@@ -1,68 +1,64 @@
-// Decoding a sound file held in memory through libsndfile's virtual I/O.
+// Reading sound files into memory, choosing the decoding library by the bytes, and what every
+// decoder shares: reading, seeking, decoding all, counting, and reporting damage once.
 #include "engine/audio/Decoder.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <limits>
-#include <mutex>
 #include <new>
 #include <system_error>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "engine/Log.h"
+#include "engine/TextFormat.h"
+#include "engine/audio/Mpg123Decoder.h"
+#include "engine/audio/SndfileDecoder.h"
+#include "engine/audio/VorbisDecoder.h"
 
 namespace engine {
 namespace {
 
 constexpr std::int64_t kMaxFileBytes = std::int64_t{1} << 30;       // a sound file of 1 GiB is not a sound
 constexpr std::int64_t kMaxDecodedSamples = std::int64_t{1} << 28;  // 1 GiB of floats
-constexpr int kWideChunk = 1024;
 
-sf_count_t IoLength(void* user) {
-    return static_cast<sf_count_t>(static_cast<DecoderMemory*>(user)->bytes->size());
+bool StartsWith(const std::vector<unsigned char>& bytes, const char* magic) {
+    const size_t n = std::strlen(magic);
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
 
-sf_count_t IoSeek(sf_count_t offset, int whence, void* user) {
-    auto* mem = static_cast<DecoderMemory*>(user);
-    const auto size = static_cast<sf_count_t>(mem->bytes->size());
-    sf_count_t next = offset;
-    if (whence == SEEK_CUR) next = mem->position + offset;
-    if (whence == SEEK_END) next = size + offset;
-    if (next < 0) return -1;
-    mem->position = next;
-    return next;
-}
-
-sf_count_t IoRead(void* out, sf_count_t count, void* user) {
-    auto* mem = static_cast<DecoderMemory*>(user);
-    const auto size = static_cast<sf_count_t>(mem->bytes->size());
-    const sf_count_t left = size - mem->position;
-    if (left <= 0 || count <= 0) return 0;
-    const sf_count_t n = std::min(count, left);
-    std::memcpy(out, mem->bytes->data() + mem->position, static_cast<size_t>(n));
-    mem->position += n;
-    return n;
-}
-
-sf_count_t IoWrite(const void*, sf_count_t, void*) { return 0; }
-
-sf_count_t IoTell(void* user) { return static_cast<DecoderMemory*>(user)->position; }
-
-AudioResult OpenError(int error) {
-    switch (error) {
-        case SF_ERR_UNRECOGNISED_FORMAT:
-        case SF_ERR_UNSUPPORTED_ENCODING:
-            return AudioResult::ERR_FORMAT;
-        default:
-            return AudioResult::ERR_FILE_BAD;
-    }
+// An ID3v2 tag, or an MPEG audio frame header at the very start.
+bool LooksLikeMp3(const std::vector<unsigned char>& bytes) {
+    if (StartsWith(bytes, "ID3")) return true;
+    if (bytes.size() < 4) return false;
+    const unsigned b1 = bytes[1];
+    const unsigned b2 = bytes[2];
+    const bool sync = bytes[0] == 0xFF && (b1 & 0xE0) == 0xE0;
+    const bool version = ((b1 >> 3) & 0x3) != 0x1;  // not the reserved version
+    const bool layer = ((b1 >> 1) & 0x3) != 0x0;    // not the reserved layer
+    const bool bitrate = ((b2 >> 4) & 0xF) != 0xF;  // not the bad bitrate
+    const bool rate = ((b2 >> 2) & 0x3) != 0x3;     // not the reserved rate
+    return sync && version && layer && bitrate && rate;
 }
 
 }  // namespace
+
+std::int64_t DecoderMemory::Read(void* out, std::int64_t count) {
+    const std::int64_t left = Size() - position;
+    if (left <= 0 || count <= 0) return 0;
+    const std::int64_t n = std::min(count, left);
+    std::memcpy(out, bytes->data() + position, static_cast<size_t>(n));
+    position += n;
+    return n;
+}
+
+std::int64_t DecoderMemory::Seek(std::int64_t offset, int whence) {
+    std::int64_t next = offset;
+    if (whence == SEEK_CUR) next = position + offset;
+    if (whence == SEEK_END) next = Size() + offset;
+    if (next < 0) return -1;
+    position = next;
+    return next;
+}
 
 Decoder::FileResult Decoder::ReadFile(const std::filesystem::path& path) {
     std::error_code ec;
@@ -84,84 +80,46 @@ Decoder::FileResult Decoder::ReadFile(const std::filesystem::path& path) {
     }
 }
 
-Decoder::OpenResult Decoder::Open(Bytes bytes, bool exactLength) {
+Decoder::OpenResult Decoder::Open(Bytes bytes, bool exactLength, const std::string& name) {
     if (!bytes || bytes->empty()) return {AudioResult::ERR_FORMAT, nullptr};
-    std::unique_ptr<Decoder> decoder(new Decoder());
-    decoder->m_Memory.bytes = std::move(bytes);
-    // libsndfile keeps the callbacks' user pointer: the memory lives inside the decoder.
-    SF_VIRTUAL_IO io{&IoLength, &IoSeek, &IoRead, &IoWrite, &IoTell};
-    SF_INFO info{};
-    SNDFILE* file = nullptr;
-    int openError = 0;
-    {
-        // libsndfile keeps its open error and header log in globals that every open writes: one open
-        // at a time. The audio thread never opens, so this lock never holds it up.
-        static std::mutex openMutex;
-        std::lock_guard lock(openMutex);
-#if defined(__SANITIZE_ADDRESS__)
-        // libsndfile 1.2.0 leaks the Vorbis set-up of an ogg whose headers are cut short, and gives
-        // us nothing to free it with; keep that known leak out of the leak checker's report.
-        __lsan::ScopedDisabler knownLibraryLeak;
-#endif
-        file = sf_open_virtual(&io, SFM_READ, &info, &decoder->m_Memory);
-        if (!file) openError = sf_error(nullptr);
+    OpenResult opened;
+    if (StartsWith(*bytes, "OggS")) {
+        // Vorbis plays what it can of a damaged file; other codecs in Ogg go to libsndfile.
+        opened = VorbisDecoder::Open(bytes, name);
+        if (opened.result == AudioResult::ERR_FORMAT) opened = SndfileDecoder::Open(bytes, name);
+    } else if (LooksLikeMp3(*bytes)) {
+        opened = Mpg123Decoder::Open(bytes, name);
+    } else {
+        opened = SndfileDecoder::Open(bytes, name);
+        // libsndfile knows MP3 too, but not its encoder delay: hand it over.
+        if (opened.result == AudioResult::OK && static_cast<SndfileDecoder&>(*opened.decoder).IsMpeg()) {
+            opened = Mpg123Decoder::Open(bytes, name);
+        }
     }
-    if (!file) return {OpenError(openError), nullptr};
-    decoder->m_File = file;
-    if (info.channels <= 0 || info.channels > 64 || info.samplerate < 1000 || info.samplerate > 768000) {
-        return {AudioResult::ERR_FORMAT, nullptr};
+    if (opened.result != AudioResult::OK) return opened;
+    if (exactLength && opened.decoder->m_Frames < 0 && !opened.decoder->CountByDecoding()) {
+        return {AudioResult::ERR_FILE_BAD, nullptr};
     }
-    decoder->m_FileChannels = info.channels;
-    decoder->m_Channels = std::min(info.channels, 2);
-    decoder->m_SampleRate = info.samplerate;
-    if (info.channels > 2) decoder->m_Wide.resize(static_cast<size_t>(kWideChunk) * info.channels);
-    const bool headerTrusted = (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG && info.frames >= 0 &&
-                               info.frames < std::numeric_limits<sf_count_t>::max() / 2;
-    decoder->m_Frames = headerTrusted ? info.frames : -1;
-    if (exactLength && !headerTrusted) {
-        decoder->m_Frames = decoder->CountByDecoding();
-        if (!decoder->Seek(0)) return {AudioResult::ERR_FILE_BAD, nullptr};
-    }
-    return {AudioResult::OK, std::move(decoder)};
-}
-
-Decoder::~Decoder() {
-    if (m_File) sf_close(static_cast<SNDFILE*>(m_File));
+    return opened;
 }
 
 int Decoder::Read(float* out, int frames) {
-    if (!m_File || frames <= 0) return 0;
-    auto* file = static_cast<SNDFILE*>(m_File);
-    if (m_FileChannels <= 2) {
-        // Some codecs hand out less than asked before the end; only a read of nothing is the end.
-        int done = 0;
-        while (done < frames) {
-            const sf_count_t got =
-                sf_readf_float(file, out + static_cast<std::ptrdiff_t>(done) * m_FileChannels, frames - done);
-            if (got <= 0) break;
-            done += static_cast<int>(got);
-        }
-        m_Position += done;
-        return done;
-    }
+    if (frames <= 0) return 0;
     int done = 0;
+    // Some codecs hand out less than asked before the end; only a read of nothing is the end.
     while (done < frames) {
-        const int want = std::min(kWideChunk, frames - done);
-        const int got = static_cast<int>(std::max<sf_count_t>(0, sf_readf_float(file, m_Wide.data(), want)));
-        for (int i = 0; i < got; ++i) {
-            out[2 * (done + i)] = m_Wide[static_cast<size_t>(i) * m_FileChannels];
-            out[2 * (done + i) + 1] = m_Wide[static_cast<size_t>(i) * m_FileChannels + 1];
-        }
-        done += got;
+        const int got = ReadFrames(out + static_cast<std::ptrdiff_t>(done) * m_Channels, frames - done);
         if (got <= 0) break;
+        done += got;
     }
     m_Position += done;
     return done;
 }
 
 bool Decoder::Seek(std::int64_t frame) {
-    if (!m_File || frame < 0) return false;
-    if (sf_seek(static_cast<SNDFILE*>(m_File), frame, SEEK_SET) != frame) return false;
+    if (frame < 0) return false;
+    if (m_Frames >= 0 && frame > m_Frames) return false;
+    if (!SeekFrame(frame)) return false;
     m_Position = frame;
     return true;
 }
@@ -182,7 +140,7 @@ std::vector<float> Decoder::ReadAll() {
     return pcm;
 }
 
-std::int64_t Decoder::CountByDecoding() {
+bool Decoder::CountByDecoding() {
     constexpr int kChunk = 4096;
     std::vector<float> chunk(static_cast<size_t>(kChunk) * m_Channels);
     std::int64_t total = 0;
@@ -191,7 +149,23 @@ std::int64_t Decoder::CountByDecoding() {
         if (got <= 0) break;
         total += got;
     }
-    return total;
+    if (!SeekFrame(0)) return false;
+    m_Position = 0;
+    m_Frames = total;
+    return true;
+}
+
+void Decoder::ReportDamage(const std::string& what) {
+    if (m_DamageReported) return;
+    m_DamageReported = true;
+    Log::Warning(FormatText("Audio: {0} is damaged ({1}); playing what decodes", m_Name, what));
+}
+
+void FoldToStereo(const float* in, int channels, int frames, float* out) {
+    for (int i = 0; i < frames; ++i) {
+        out[2 * i] = in[static_cast<std::ptrdiff_t>(i) * channels];
+        out[2 * i + 1] = in[static_cast<std::ptrdiff_t>(i) * channels + 1];
+    }
 }
 
 }  // namespace engine

@@ -17,8 +17,7 @@ AudioResult Dsp::SetParameterFloat(int index, float value) {
     if (!std::isfinite(value) || value < 0.5f || value > 2.0f) return AudioResult::ERR_INVALID_PARAM;
     auto mixer = m_Mixer.lock();
     if (!mixer) return AudioResult::ERR_UNINITIALIZED;
-    mixer->Locked([&] { m_State->pitch = value; });
-    return AudioResult::OK;
+    return mixer->SetDspPitch(*m_State, value);
 }
 
 float Dsp::GetParameterFloat(int index) const {

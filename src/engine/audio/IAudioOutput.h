@@ -24,6 +24,8 @@ public:
     virtual int BlockFrames() const = 0;
     // False for the offline output, whose blocks the caller renders itself.
     virtual bool PullsByItself() const = 0;
+    // How many frames a mixed block waits in the output before it is heard.
+    virtual int LatencyFrames() const { return 0; }
     virtual std::string Name() const = 0;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/audio/AudioTypes.h"
-#include "engine/audio/Decoder.h"
+#include "engine/audio/StreamFeeder.h"
 
 namespace engine {
 
@@ -17,13 +17,14 @@ struct SoundData {
     Kind kind = Kind::Sample;
     unsigned mode = 0;
     std::string name;
-    int channels = 1;                  // of the frames the voice reads: 1 or 2 (user sounds: as rendered)
-    int sampleRate = 0;                // samples are stored at the output rate
-    std::int64_t frames = -1;          // -1: no end (user sounds)
-    std::vector<float> pcm;            // Sample: all frames, interleaved
-    std::unique_ptr<Decoder> decoder;  // Stream: read only by its one voice, on the mixing thread
-    UserRenderFn render;               // User
-    bool released = false;             // under the lock
+    int channels = 1;                      // of the frames as stored or rendered (a stream's are stereo)
+    int sampleRate = 0;                    // samples are stored at the output rate
+    std::int64_t frames = -1;              // -1: no end (user sounds)
+    std::vector<float> pcm;                // Sample: all frames, interleaved
+    float peak = 1.0f;                     // Sample: its loudest sample
+    std::shared_ptr<StreamFeeder> feeder;  // Stream: decoded ahead, read only by its one voice
+    UserRenderFn render;                   // User
+    bool released = false;                 // under the lock
 
     bool Loops() const { return (mode & SoundMode::LoopNormal) != 0 && frames > 0; }
 };

@@ -1,149 +1,156 @@
-// The windowed-sinc sample-rate converter. Common rate pairs (44.1 or 22.05 kHz to 48 kHz) have a
-// short cycle of filter phases, which are computed once per conversion; other pairs interpolate a
-// finely sampled filter.
+// The libsoxr converter: high quality at a fixed ratio for samples, the variable-rate engine for
+// playing streams. soxr's variable-rate filter delays its output by a fraction of a few frames; it
+// is measured once so that positions name the frame that is heard.
 #include "engine/audio/Resampler.h"
 
+#include <soxr.h>
+
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdint>
-#include <numeric>
 
 namespace engine {
 namespace {
 
-constexpr int kZeroCrossings = 16;  // filter half-width, in zero crossings of the sinc
-constexpr int kTableSteps = 256;    // steps per zero crossing of the sampled filter
-constexpr int kMaxPhases = 4096;    // longest phase cycle worth precomputing
-constexpr double kKaiserBeta = 7.0;
-constexpr double kPassband = 0.96;  // of the lower Nyquist frequency, leaving room for the transition
-constexpr double kPi = 3.14159265358979323846;
-
-double BesselI0(double x) {
-    double sum = 1.0;
-    double term = 1.0;
-    for (int k = 1; k < 40; ++k) {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-        if (term < sum * 1e-12) break;
-    }
-    return sum;
-}
-
-// sinc(u) times a Kaiser window; u in zero crossings.
-double Kernel(double u) {
-    u = std::abs(u);
-    if (u >= kZeroCrossings) return 0.0;
-    static const double norm = BesselI0(kKaiserBeta);
-    const double sinc = u == 0.0 ? 1.0 : std::sin(kPi * u) / (kPi * u);
-    const double r = u / kZeroCrossings;
-    return sinc * BesselI0(kKaiserBeta * std::sqrt(1.0 - r * r)) / norm;
-}
-
-const std::array<float, kZeroCrossings * kTableSteps + 2>& KernelTable() {
-    static const auto table = [] {
-        std::array<float, kZeroCrossings * kTableSteps + 2> t{};
-        for (size_t i = 0; i < t.size(); ++i)
-            t[i] = static_cast<float>(Kernel(static_cast<double>(i) / kTableSteps));
-        return t;
-    }();
-    return table;
-}
-
-struct Plan {
-    const std::vector<float>& in;
-    int channels;
-    std::int64_t inFrames;
-    std::int64_t outFrames;
-    double scale;      // filter cut-off, relative to the source's Nyquist frequency
-    double halfWidth;  // in source frames
-};
-
-// Output frame i sits at source position i * m / l: whole frame n and phase p of l.
-std::vector<float> ConvertPolyphase(const Plan& plan, std::int64_t l, std::int64_t m) {
-    const int taps = static_cast<int>(std::ceil(plan.halfWidth));
-    const int width = 2 * taps;
-    // Each phase's weights sum to 1, so that a constant stays exactly that constant.
-    std::vector<float> weights(static_cast<size_t>(l) * width);
-    for (std::int64_t p = 0; p < l; ++p) {
-        const double frac = static_cast<double>(p) / static_cast<double>(l);
-        double sum = 0.0;
-        float* w = &weights[static_cast<size_t>(p) * width];
-        for (int j = 0; j < width; ++j) {
-            w[j] = static_cast<float>(Kernel((frac - (j - (taps - 1))) * plan.scale));
-            sum += w[j];
-        }
-        for (int j = 0; j < width; ++j) w[j] = static_cast<float>(w[j] / sum);
-    }
-    const int ch = plan.channels;
-    std::vector<float> out(static_cast<size_t>(plan.outFrames) * ch, 0.0f);
-    for (std::int64_t i = 0; i < plan.outFrames; ++i) {
-        const std::int64_t pos = i * m;
-        const std::int64_t first = pos / l - (taps - 1);
-        const float* w = &weights[static_cast<size_t>(pos % l) * width];
-        float* o = &out[static_cast<size_t>(i) * ch];
-        if (first >= 0 && first + width <= plan.inFrames) {
-            const float* src = &plan.in[static_cast<size_t>(first) * ch];
-            for (int c = 0; c < ch; ++c) {
-                float acc = 0.0f;
-                for (int j = 0; j < width; ++j) acc += src[j * ch + c] * w[j];
-                o[c] = acc;
-            }
-        } else {
-            // Near the edges, frames outside the sample read as silence.
-            for (int j = 0; j < width; ++j) {
-                const std::int64_t k = first + j;
-                if (k < 0 || k >= plan.inFrames) continue;
-                for (int c = 0; c < ch; ++c) o[c] += plan.in[static_cast<size_t>(k) * ch + c] * w[j];
-            }
-        }
-    }
-    return out;
-}
-
-std::vector<float> ConvertInterpolated(const Plan& plan, double step) {
-    const auto& table = KernelTable();
-    const int ch = plan.channels;
-    std::vector<float> out(static_cast<size_t>(plan.outFrames) * ch, 0.0f);
-    std::vector<double> acc(static_cast<size_t>(ch));
-    for (std::int64_t i = 0; i < plan.outFrames; ++i) {
-        const double center = static_cast<double>(i) * step;
-        const auto first = static_cast<std::int64_t>(std::ceil(center - plan.halfWidth));
-        const auto last = static_cast<std::int64_t>(std::floor(center + plan.halfWidth));
-        std::fill(acc.begin(), acc.end(), 0.0);
-        double weightSum = 0.0;  // taps outside the sample count here too, so the edges are not lifted
-        for (std::int64_t k = first; k <= last; ++k) {
-            const double u = std::abs(center - static_cast<double>(k)) * plan.scale * kTableSteps;
-            const auto index = static_cast<size_t>(u);
-            if (index + 1 >= table.size()) continue;
-            const double weight =
-                table[index] + (table[index + 1] - table[index]) * (u - static_cast<double>(index));
-            weightSum += weight;
-            if (k < 0 || k >= plan.inFrames) continue;
-            const float* frame = &plan.in[static_cast<size_t>(k) * ch];
-            for (int c = 0; c < ch; ++c) acc[static_cast<size_t>(c)] += frame[c] * weight;
-        }
-        const double norm = weightSum > 0.0 ? 1.0 / weightSum : 0.0;
-        for (int c = 0; c < ch; ++c) {
-            out[static_cast<size_t>(i) * ch + c] = static_cast<float>(acc[static_cast<size_t>(c)] * norm);
-        }
-    }
-    return out;
-}
+soxr_t Handle(void* p) { return static_cast<soxr_t>(p); }
 
 }  // namespace
 
 std::vector<float> Resampler::Convert(const std::vector<float>& in, int channels, int inRate, int outRate) {
     if (channels <= 0 || inRate <= 0 || outRate <= 0) return {};
     if (inRate == outRate) return in;
-    const std::int64_t inFrames = static_cast<std::int64_t>(in.size()) / channels;
-    const double scale = std::min(1.0, static_cast<double>(outRate) / inRate) * kPassband;
-    const Plan plan{
-        in, channels, inFrames, (inFrames * outRate + inRate / 2) / inRate, scale, kZeroCrossings / scale};
-    const std::int64_t g = std::gcd(inRate, outRate);
-    const std::int64_t l = outRate / g;
-    if (l <= kMaxPhases) return ConvertPolyphase(plan, l, inRate / g);
-    return ConvertInterpolated(plan, static_cast<double>(inRate) / outRate);
+    const auto inFrames = in.size() / static_cast<size_t>(channels);
+    const auto outFrames =
+        static_cast<size_t>((static_cast<std::int64_t>(inFrames) * outRate + inRate / 2) / inRate);
+    std::vector<float> out((outFrames + 16) * static_cast<size_t>(channels), 0.0f);
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    size_t used = 0;
+    size_t made = 0;
+    const soxr_error_t error =
+        soxr_oneshot(inRate, outRate, static_cast<unsigned>(channels), in.data(), inFrames, &used, out.data(),
+                     outFrames + 16, &made, &io, &quality, nullptr);
+    if (error) return {};
+    out.resize(std::min(made, outFrames) * static_cast<size_t>(channels));
+    return out;
+}
+
+Resampler::Resampler(int channels)
+    : m_Channels(channels), m_In(static_cast<size_t>(kMaxPull) * static_cast<size_t>(channels), 0.0f) {
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+    soxr_t soxr =
+        soxr_create(kMaxRatio, 1.0, static_cast<unsigned>(channels), &error, &io, &quality, nullptr);
+    if (error || !soxr) return;
+    if (soxr_set_input_fn(soxr, &Resampler::Input, this, kMaxPull)) {
+        soxr_delete(soxr);
+        return;
+    }
+    m_Soxr = soxr;
+    // Its buffers grow to their largest once, here, rather than while a block is being mixed.
+    std::vector<float> scratch(1024 * static_cast<size_t>(channels));
+    const PullFn silence = [](void* self, float* out, int frames) {
+        const int channels = static_cast<Resampler*>(self)->m_Channels;
+        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * channels, 0.0f);
+    };
+    for (int round = 0; round < 4; ++round) {
+        for (double ratio : {kMaxRatio, 1.0 / kMaxRatio}) {
+            SetRatio(ratio);
+            Output(scratch.data(), 1024, silence, this);
+        }
+    }
+    SetRatio(1.0);
+}
+
+Resampler::~Resampler() {
+    if (m_Soxr) soxr_delete(Handle(m_Soxr));
+}
+
+void Resampler::SetRatio(double ratio) {
+    if (!std::isfinite(ratio) || ratio <= 0) return;
+    ratio = std::min(ratio, kMaxRatio);
+    if (ratio == m_Ratio) return;
+    m_Ratio = ratio;
+    // No slew: the new ratio holds from the next output frame, which keeps the index exact.
+    if (m_Soxr) soxr_set_io_ratio(Handle(m_Soxr), ratio, 0);
+}
+
+void Resampler::Output(float* out, int frames, PullFn pull, void* user) {
+    if (!m_Soxr || frames <= 0) {
+        std::fill(out, out + static_cast<std::ptrdiff_t>(frames) * m_Channels, 0.0f);
+        return;
+    }
+    m_Pull = pull;
+    m_User = user;
+    size_t done = 0;
+    while (done < static_cast<size_t>(frames)) {
+        const size_t got = soxr_output(Handle(m_Soxr), out + done * static_cast<size_t>(m_Channels),
+                                       static_cast<size_t>(frames) - done);
+        if (got == 0) break;
+        done += got;
+    }
+    if (done < static_cast<size_t>(frames)) {
+        std::fill(out + done * static_cast<size_t>(m_Channels),
+                  out + static_cast<std::ptrdiff_t>(frames) * m_Channels, 0.0f);
+    }
+    m_OutIndex += static_cast<double>(frames) * m_Ratio;
+    m_Pull = nullptr;
+    m_User = nullptr;
+}
+
+std::size_t Resampler::Input(void* self, const void** data, std::size_t requested) {
+    auto* r = static_cast<Resampler*>(self);
+    const int frames = static_cast<int>(std::min<std::size_t>(requested, kMaxPull));
+    if (r->m_Pull) {
+        r->m_Pull(r->m_User, r->m_In.data(), frames);
+    } else {
+        std::fill(r->m_In.begin(), r->m_In.begin() + frames * r->m_Channels, 0.0f);
+    }
+    r->m_Pulled += frames;
+    *data = r->m_In.data();
+    return static_cast<std::size_t>(frames);
+}
+
+double Resampler::Lag() {
+    // A slow sine through a fresh resampler at ratio 1: the phase of what comes out is the delay.
+    static const double lag = [] {
+        Resampler probe(1);
+        if (!probe.Valid()) return 0.0;
+        constexpr double kPeriod = 480.0;
+        struct Sine {
+            std::int64_t next = 0;
+        } sine;
+        const std::int64_t start = probe.Pulled();
+        sine.next = start;
+        std::vector<float> out(4096);
+        const double from = probe.m_OutIndex;
+        probe.Output(
+            out.data(), static_cast<int>(out.size()),
+            [](void* user, float* o, int frames) {
+                auto* s = static_cast<Sine*>(user);
+                for (int i = 0; i < frames; ++i, ++s->next)
+                    o[i] =
+                        static_cast<float>(0.5 * std::sin(2 * M_PI * static_cast<double>(s->next) / 480.0));
+            },
+            &sine);
+        // out[n] = 0.5 sin(2 pi (from + n - lag) / period), fitted over the settled part.
+        double ss = 0, sc = 0, cc = 0, sy = 0, cy = 0;
+        for (size_t n = 1024; n < out.size(); ++n) {
+            const double w = 2 * M_PI * (from + static_cast<double>(n)) / kPeriod;
+            const double s = std::sin(w), c = std::cos(w);
+            ss += s * s;
+            sc += s * c;
+            cc += c * c;
+            sy += s * out[n];
+            cy += c * out[n];
+        }
+        const double det = ss * cc - sc * sc;
+        const double a = (sy * cc - cy * sc) / det;
+        const double b = (cy * ss - sy * sc) / det;
+        // a sin w + b cos w = A sin(w + phi), phi = -2 pi lag / period
+        return -std::atan2(b, a) * kPeriod / (2 * M_PI);
+    }();
+    return lag;
 }
 
 }  // namespace engine

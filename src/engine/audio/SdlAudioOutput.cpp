@@ -72,6 +72,11 @@ int SdlAudioOutput::SampleRate() const { return m_Fallback ? m_Fallback->SampleR
 
 int SdlAudioOutput::BlockFrames() const { return m_Fallback ? m_Fallback->BlockFrames() : m_BlockFrames; }
 
+int SdlAudioOutput::LatencyFrames() const {
+    // SDL hands the block over to a device buffer of about two blocks; the silent fallback has none.
+    return m_Fallback ? m_Fallback->LatencyFrames() : 2 * m_BlockFrames;
+}
+
 std::string SdlAudioOutput::Name() const { return m_Fallback ? m_Fallback->Name() : "sdl:" + m_Driver; }
 
 void SdlAudioOutput::Callback(void* self, std::uint8_t* stream, int len) {

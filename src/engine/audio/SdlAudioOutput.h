@@ -18,6 +18,7 @@ public:
     int SampleRate() const override;
     int BlockFrames() const override;
     bool PullsByItself() const override { return true; }
+    int LatencyFrames() const override;
     std::string Name() const override;
 
 private:

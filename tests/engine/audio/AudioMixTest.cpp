@@ -223,7 +223,9 @@ TEST(AudioMix, AStreamPlaysOnOneChannelAndRestartsWhenPlayedAgain) {
     f.audio.Render(1000);
     auto second = f.audio->PlaySound(stream);
     EXPECT_FALSE(first.IsPlaying());
-    EXPECT_EQ(audiotest::RampFrame(f.audio.Render(1)[0]), 0);
+    // The new channel starts at the first frame; the old one fades out over its first few ms.
+    const auto restarted = f.audio.Render(256);
+    EXPECT_EQ(audiotest::RampFrame(restarted[2 * 200]), 200);
     EXPECT_EQ(f.audio->GetChannelsPlaying(), 1);
     // Samples play on as many channels as asked.
     f.audio->PlaySound(f.quarter);

@@ -99,6 +99,13 @@ TEST(AudioPosition, PauseHoldsTheFrameAndResumesOnIt) {
         group->SetPaused(false);
         ExpectRamp(f.audio.Render(256), 0, 256, 700);
         EXPECT_TRUE(channel.IsPlaying());
+        // A seek while paused waits too: it plays from where it was asked to, however long after.
+        channel.SetPaused(true);
+        channel.SetPositionMs(200.0);
+        f.audio.Render(1024);
+        EXPECT_DOUBLE_EQ(channel.GetPositionMs(), 200.0);
+        channel.SetPaused(false);
+        ExpectRamp(f.audio.Render(256), 0, 256, 9600);
     }
 }
 
@@ -114,6 +121,7 @@ TEST(AudioPosition, LoopsWrapToTheFirstFrameAndCountDown) {
         ExpectRamp(out, 0, 300, 23900);
         EXPECT_NEAR(endless.GetPositionMs(), 200.0 * 1000 / kRate, 1e-9);
         endless.Stop();
+        f.audio.Render(256);  // its fade-out
 
         // Loop count 1: the ramp twice, then the end.
         auto twice = f.audio->PlaySound(sound);
@@ -141,8 +149,9 @@ TEST(AudioPosition, SourcesAtAnotherRateKeepTheirOwnTime) {
         auto channel = f.audio->PlaySound(sound);
         auto out = f.audio.Render(4800);
         EXPECT_NEAR(channel.GetPositionMs(), 100.0, 1e-9);
-        // The ramp is a straight line, which both converters keep: output frame i holds i / 2.
+        // The ramp is a straight line, which both converters keep: output frame i holds i / 2 (a
+        // band-limited converter within its passband ripple, 0.002 dB).
         for (int i = 64; i < 4800; i += 97)
-            EXPECT_NEAR(out[static_cast<size_t>(i) * 2] * 32768.0, i / 2.0, 0.05);
+            EXPECT_NEAR(out[static_cast<size_t>(i) * 2] * 32768.0, i / 2.0, 0.05 + i / 2.0 * 2.5e-4);
     }
 }

@@ -53,12 +53,14 @@ TEST(AudioThreads, APlayFromAnotherThreadSoundsInTheNextBlock) {
     constexpr int kPlays = 40;
     std::atomic<int> played{0};
     std::atomic<int> heard{0};
+    std::atomic<int> blocks{0};
     std::atomic<bool> stop{false};
     std::thread renderer([&] {
         std::vector<float> block(512);
         while (!stop) {
             const int before = played.load();
             audio->Render(block.data(), 256);
+            ++blocks;
             if (before > heard) {
                 EXPECT_FLOAT_EQ(block[0], 0.25f) << "play " << before;
                 heard = before;
@@ -73,6 +75,9 @@ TEST(AudioThreads, APlayFromAnotherThreadSoundsInTheNextBlock) {
             played = i;
             audiotest::WaitFor([&] { return heard >= i; }, 5.0);
             audio->GetMasterChannelGroup()->Stop();
+            // The stopped hit fades out over the next block before the next one comes.
+            const int stoppedAt = blocks;
+            audiotest::WaitFor([&] { return blocks >= stoppedAt + 2; }, 5.0);
         }
     });
     midi.join();
@@ -240,4 +245,49 @@ TEST(AudioThreads, NoDeviceFallsBackToASilentOutputThatAdvances) {
     EXPECT_TRUE(channel.IsPlaying());
     EXPECT_TRUE(audiotest::WaitFor([&] { return !channel.IsPlaying(); }, 5.0))
         << "a 100 ms sound ends in time";
+}
+
+namespace {
+
+// A device-like output (the silent one, pulling in real time) that remembers the loudest sample.
+class LoudestOutput : public engine::IAudioOutput {
+public:
+    LoudestOutput() : m_Inner(engine::MakeSilentAudioOutput()) {}
+    bool Open(int sampleRate, int blockFrames, PullFn pull) override {
+        return m_Inner->Open(sampleRate, blockFrames, [this, pull](float* out, int frames) {
+            pull(out, frames);
+            for (int i = 0; i < frames * 2; ++i) m_Loudest = std::max(m_Loudest.load(), std::abs(out[i]));
+        });
+    }
+    void Start() override { m_Inner->Start(); }
+    void Close() override { m_Inner->Close(); }
+    int SampleRate() const override { return m_Inner->SampleRate(); }
+    int BlockFrames() const override { return m_Inner->BlockFrames(); }
+    bool PullsByItself() const override { return true; }
+    std::string Name() const override { return "loudest"; }
+    float Loudest() const { return m_Loudest.load(); }
+
+private:
+    std::unique_ptr<engine::IAudioOutput> m_Inner;
+    std::atomic<float> m_Loudest{0.0f};
+};
+
+}  // namespace
+
+TEST(AudioThreads, AStreamOnADeviceIsDecodedAheadOnItsOwnThread) {
+    testsupport::TempDir dir;
+    audiotest::WriteSine(dir / "music.ogg", audiotest::kOgg, 440.0, 1.0, 44100, 0.5f);
+    auto output = std::make_unique<LoudestOutput>();
+    LoudestOutput* tap = output.get();
+    engine::AudioSystem audio;
+    ASSERT_EQ(audio.Init(32, {}, std::move(output)), AudioResult::OK);
+    auto channel = audio.PlaySound(audio.CreateSound(dir / "music.ogg", Stream).sound);
+    EXPECT_TRUE(audiotest::WaitFor([&] { return tap->Loudest() > 0.45f; }, 5.0)) << "the music sounds";
+    EXPECT_TRUE(audiotest::WaitFor([&] { return !channel.IsPlaying(); }, 5.0)) << "and plays to its end";
+    // Played again from the middle: the decoder seeks on its thread and the music goes on.
+    engine::PlayOptions options;
+    options.positionMs = 500;
+    channel = audio.PlaySound(audio.CreateSound(dir / "music.ogg", Stream).sound, nullptr, options).channel;
+    EXPECT_TRUE(audiotest::WaitFor([&] { return channel.GetPositionMs() > 700.0; }, 5.0));
+    audio.Release();
 }
