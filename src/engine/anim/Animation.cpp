@@ -1,4 +1,4 @@
-// Playing clips: binds each curve to its object once per play, then samples every frame.
+// Playing clips: each frame every curve of the current clip is sampled onto its object.
 #include "engine/anim/Animation.h"
 
 #include <cmath>
@@ -26,10 +26,6 @@ void Animation::ReadLayout(LayoutFields& fields) {
     fields.Get("playAutomatically", playAutomatically);
 }
 
-void Animation::RemapReferences(const CloneMap& /*map*/) {
-    if (m_Current) Bind(*m_Current);
-}
-
 void Animation::Start() {
     if (playAutomatically) Play();
 }
@@ -52,7 +48,7 @@ bool Animation::Play() { return Play(defaultClip); }
 bool Animation::Play(std::string_view name) {
     const AnimationClip* clip = GetClip(name);
     if (!clip) return false;
-    Bind(*clip);
+    m_Current = clip;
     m_Playing = clip;
     m_Time = 0;
     Sample();
@@ -75,18 +71,9 @@ bool Animation::IsPlaying(std::string_view name) const { return m_Playing && m_P
 void Animation::SetTime(std::string_view name, float time) {
     const AnimationClip* clip = GetClip(name);
     if (!clip) return;
-    if (clip != m_Current) Bind(*clip);
+    m_Current = clip;
     m_Time = std::max(0.0f, time);
     Sample();
-}
-
-void Animation::Bind(const AnimationClip& clip) {
-    m_Current = &clip;
-    m_Bindings.clear();
-    for (const auto& curve : clip.curves) {
-        GameObject* target = gameObject().Find(curve.path);
-        if (target) m_Bindings.push_back({target, &curve});
-    }
 }
 
 float Animation::WrappedTime() const {
@@ -114,10 +101,12 @@ void Animation::Update() {
 void Animation::Sample() {
     if (!m_Current) return;
     const float t = WrappedTime();
-    for (const Binding& b : m_Bindings) {
-        const float v = b.curve->Evaluate(t);
-        Transform& tr = b.target->transform();
-        const auto p = b.curve->property;
+    for (const AnimationCurve& curve : m_Current->curves) {
+        GameObject* target = gameObject().Find(curve.path);
+        if (!target) continue;
+        const float v = curve.Evaluate(t);
+        Transform& tr = target->transform();
+        const auto p = curve.property;
         switch (p) {
             case AnimProperty::PositionX:
             case AnimProperty::PositionY:
@@ -147,16 +136,16 @@ void Animation::Sample() {
             case AnimProperty::ColorG:
             case AnimProperty::ColorB:
             case AnimProperty::ColorA: {
-                auto* target = b.target->GetComponent<IColorTarget>();
-                if (!target) break;
-                Color c = target->GetColor();
+                auto* tint = target->GetComponent<IColorTarget>();
+                if (!tint) break;
+                Color c = tint->GetColor();
                 float* parts[] = {&c.r, &c.g, &c.b, &c.a};
                 *parts[static_cast<int>(p) - static_cast<int>(AnimProperty::ColorR)] = v;
-                target->SetColor(c);
+                tint->SetColor(c);
                 break;
             }
             case AnimProperty::Active:
-                b.target->SetActive(v >= 0.5f);
+                target->SetActive(v >= 0.5f);
                 break;
         }
     }

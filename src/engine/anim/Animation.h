@@ -1,6 +1,7 @@
 // The animation player of an object: clips by name, the default clip, play (from the start),
 // stop, the clip's time, and sampling. One clip plays at a time; it runs on the engine's real
-// frame time.
+// frame time. Curves find their objects by path at each sample, so a clip never holds on to an
+// object that has gone, and a copy animates its own objects.
 #pragma once
 
 #include <memory>
@@ -17,8 +18,6 @@ class Animation : public Component {
 public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Animation>(*this); }
     void ReadLayout(LayoutFields& fields) override;
-    // A copy binds its curves to its own objects.
-    void RemapReferences(const CloneMap& map) override;
     void Start() override;
     void Update() override;
 
@@ -44,17 +43,11 @@ public:
     void Sample();
 
 private:
-    struct Binding {
-        GameObject* target;
-        const AnimationCurve* curve;
-    };
-    void Bind(const AnimationClip& clip);
     float WrappedTime() const;
 
     std::vector<std::shared_ptr<const AnimationClip>> m_Clips;
     const AnimationClip* m_Current = nullptr;
     const AnimationClip* m_Playing = nullptr;
-    std::vector<Binding> m_Bindings;
     float m_Time = 0;
 };
 
