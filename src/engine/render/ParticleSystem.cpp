@@ -75,47 +75,43 @@ void ParticleSystem::Stop(bool clear) {
 
 void ParticleSystem::Update() { Simulate(static_cast<float>(runtime().Loop().DeltaTime())); }
 
-void ParticleSystem::Emit(int n) {
+void ParticleSystem::Emit(int n, float age) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const float maxAngle = glm::radians(std::clamp(coneAngle, 0.0f, 180.0f));
+    const float lifetime = std::max(1e-3f, startLifetime);
     for (int k = 0; k < n && m_Count < m_Particles.size(); ++k) {
-        Particle& p = m_Particles[m_Count++];
         // A direction in the cone around local +z, in the object's frame.
         const float theta = maxAngle * std::sqrt(unit(m_Random));
         const float phi = 6.2831853f * unit(m_Random);
+        if (age >= lifetime) continue;
+        Particle& p = m_Particles[m_Count++];
         const glm::vec3 local{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
                               std::cos(theta)};
-        p.position = transform().position();
         p.velocity = transform().TransformDirection(local) * startSpeed;
-        p.age = 0;
-        p.lifetime = std::max(1e-3f, startLifetime);
-        p.size = startSize;
-        p.color = startColor;
+        p.position = transform().position() + p.velocity * age;
+        p.age = age;
+        p.lifetime = lifetime;
+        Shade(p);
     }
+}
+
+void ParticleSystem::EmitBurstsUpTo(float time, float now) {
+    while (m_NextBurst < bursts.size() && bursts[m_NextBurst].time <= time) {
+        const Burst& b = bursts[m_NextBurst++];
+        Emit(b.count, std::max(0.0f, now - b.time));
+    }
+}
+
+void ParticleSystem::Shade(Particle& p) const {
+    const float f = p.age / p.lifetime;
+    p.size = startSize + (endSize - startSize) * f;
+    p.color = {startColor.r + (endColor.r - startColor.r) * f, startColor.g + (endColor.g - startColor.g) * f,
+               startColor.b + (endColor.b - startColor.b) * f,
+               startColor.a + (endColor.a - startColor.a) * f};
 }
 
 void ParticleSystem::Simulate(float dt) {
     if (dt <= 0) return;
-    if (m_Playing) {
-        const float before = m_Time;
-        m_Time += dt;
-        while (m_NextBurst < bursts.size() && bursts[m_NextBurst].time <= m_Time) {
-            if (bursts[m_NextBurst].time >= before || before == 0) Emit(bursts[m_NextBurst].count);
-            ++m_NextBurst;
-        }
-        m_EmitDebt += rateOverTime * dt;
-        const int n = static_cast<int>(m_EmitDebt);
-        m_EmitDebt -= static_cast<float>(n);
-        Emit(n);
-        if (m_Time >= duration) {
-            if (looping) {
-                m_Time = std::fmod(m_Time, std::max(duration, 1e-3f));
-                m_NextBurst = 0;
-            } else {
-                m_Playing = false;
-            }
-        }
-    }
     // Age, move, and drop the dead by moving the last one into their place.
     for (size_t i = 0; i < m_Count;) {
         Particle& p = m_Particles[i];
@@ -126,12 +122,26 @@ void ParticleSystem::Simulate(float dt) {
         }
         p.velocity += gravity * dt;
         p.position += p.velocity * dt;
-        const float f = p.age / p.lifetime;
-        p.size = startSize + (endSize - startSize) * f;
-        p.color = {
-            startColor.r + (endColor.r - startColor.r) * f, startColor.g + (endColor.g - startColor.g) * f,
-            startColor.b + (endColor.b - startColor.b) * f, startColor.a + (endColor.a - startColor.a) * f};
+        Shade(p);
         ++i;
+    }
+    if (!m_Playing) return;
+    // New particles start as old as the time since their burst, so that they end on time.
+    m_Time += dt;
+    EmitBurstsUpTo(std::min(m_Time, duration), m_Time);
+    m_EmitDebt += rateOverTime * dt;
+    const int n = static_cast<int>(m_EmitDebt);
+    m_EmitDebt -= static_cast<float>(n);
+    Emit(n, 0);
+    if (m_Time >= duration) {
+        if (looping && duration > 0) {
+            // The next cycle's bursts come round again, those at its very start included.
+            m_Time = std::fmod(m_Time, duration);
+            m_NextBurst = 0;
+            EmitBurstsUpTo(m_Time, m_Time);
+        } else {
+            m_Playing = false;
+        }
     }
 }
 

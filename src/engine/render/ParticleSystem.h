@@ -1,6 +1,7 @@
 // Particle effects: bursts and a rate, lifetime, speed in a cone, size and colour from start to
 // end of life, gravity; simulated on the engine's frame time from a seeded generator, so a run
-// on a fake clock is the same every time. Storage is fixed at `maxParticles`.
+// on a fake clock is the same every time. Particles live in world space: they stay where they
+// were emitted when the object moves. Storage is fixed at `maxParticles`.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,12 @@ public:
     bool HasContent() const override { return m_Count > 0; }
 
 private:
-    void Emit(int n);
+    // n particles that left `age` seconds ago.
+    void Emit(int n, float age);
+    // The bursts not yet emitted in this cycle whose time has come, `now` being the cycle's time.
+    void EmitBurstsUpTo(float time, float now);
+    // Size and colour for the particle's age.
+    void Shade(Particle& p) const;
 
     std::vector<Particle> m_Particles;
     size_t m_Count = 0;
