@@ -67,34 +67,29 @@ void ScrollRect::Clamp() {
     content->anchoredPosition = p;
 }
 
-void ScrollRect::MoveContent(const glm::vec2& delta) {
-    if (!content) return;
+glm::vec2 ScrollRect::MoveContent(const glm::vec2& delta) {
+    if (!content) return {0, 0};
     const glm::vec2 before = content->anchoredPosition;
     content->anchoredPosition += glm::vec2(horizontal ? delta.x : 0, vertical ? delta.y : 0);
     Clamp();
-    if (content->anchoredPosition != before) onValueChanged.Invoke(normalizedPosition());
+    const glm::vec2 moved = content->anchoredPosition - before;
+    if (moved != glm::vec2(0, 0)) onValueChanged.Invoke(normalizedPosition());
+    return moved;
 }
 
 void ScrollRect::OnBeginDrag(PointerEventData& e) {
     m_Dragging = true;
     m_Velocity = {0, 0};
-    m_LastPointer = e.position;
-    m_LastDragTime = runtime().RealtimeSinceStartup();
+    m_DragMoved = {0, 0};
+    // From where the finger went down: the content keeps to the finger past the drag threshold.
+    m_LastPointer = e.pressPosition;
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
     if (!m_Dragging) return;
     const glm::vec2 delta = (e.position - m_LastPointer) / ScaleFactor();
     m_LastPointer = e.position;
-    MoveContent(delta);
-    const double now = runtime().RealtimeSinceStartup();
-    const double dt = now - m_LastDragTime;
-    m_LastDragTime = now;
-    if (dt > 0) {
-        // Smoothed over the last moves, as a finger's speed is.
-        const glm::vec2 v = delta / static_cast<float>(dt);
-        m_Velocity = m_Velocity * 0.5f + v * 0.5f;
-    }
+    m_DragMoved += MoveContent(delta);
 }
 
 void ScrollRect::OnEndDrag(PointerEventData& /*e*/) {
@@ -108,9 +103,18 @@ void ScrollRect::OnScroll(PointerEventData& e) {
 }
 
 void ScrollRect::Update() {
-    if (m_Dragging || !content) return;
+    if (!content) return;
     const float dt = static_cast<float>(runtime().Loop().DeltaTime());
-    if (dt <= 0 || (m_Velocity.x == 0 && m_Velocity.y == 0)) return;
+    if (dt <= 0) return;
+    if (m_Dragging) {
+        // The speed of the last frames' moves, so that a finger that stops before it lets go
+        // leaves the list still.
+        const glm::vec2 now = m_DragMoved / dt;
+        m_Velocity += (now - m_Velocity) * std::min(1.0f, dt * 10);
+        m_DragMoved = {0, 0};
+        return;
+    }
+    if (m_Velocity.x == 0 && m_Velocity.y == 0) return;
     MoveContent(m_Velocity * dt);
     m_Velocity *= std::pow(decelerationRate, dt);
     if (std::abs(m_Velocity.x) < 1) m_Velocity.x = 0;

@@ -1,7 +1,8 @@
 // A scroll view: content moved inside a viewport by drag and the wheel, held inside the
 // viewport's bounds, and carried on after a drag by its velocity, which decays by
-// decelerationRate per second. Velocity is in canvas units per second; the normalised position
-// is 0 at the bottom (left) and 1 at the top (right).
+// decelerationRate per second. While dragging the velocity follows the speed of the last
+// frames' moves. Velocity is in canvas units per second; the normalised position is 0 at the
+// bottom (left) and 1 at the top (right). Content is anchored at the viewport's upper left.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -51,12 +52,13 @@ private:
     float ScaleFactor() const;
     // How far content may move on each axis from the top-left aligned position (>= 0).
     glm::vec2 Range() const;
-    void MoveContent(const glm::vec2& delta);
+    // Moves the content within its bounds; what it really moved.
+    glm::vec2 MoveContent(const glm::vec2& delta);
     void Clamp();
 
     glm::vec2 m_Velocity{0, 0};
-    glm::vec2 m_DragStartPointer{0, 0}, m_DragStartContent{0, 0}, m_LastPointer{0, 0};
-    double m_LastDragTime = 0;
+    glm::vec2 m_LastPointer{0, 0};
+    glm::vec2 m_DragMoved{0, 0};  // since the last update
     bool m_Dragging = false;
 };
 

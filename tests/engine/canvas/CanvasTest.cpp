@@ -43,7 +43,10 @@ TEST(Canvas, LaysOutUnderSixteenByNineAndFourByThree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " match " << c.match);
-        testsupport::TestApp app({.screenWidth = c.w, .screenHeight = c.h});
+        testsupport::TestAppOptions options;
+        options.screenWidth = c.w;
+        options.screenHeight = c.h;
+        testsupport::TestApp app(options);
         auto& rt = app.Runtime();
         GameObject& root = rt.CreateObject("MainCanvas");
         root.AddComponent<RectTransform>();
