@@ -6,8 +6,10 @@
 
 #include "engine/Runtime.h"
 #include "engine/canvas/CanvasGroup.h"
+#include "engine/canvas/ContentSizeFitter.h"
 #include "engine/canvas/Graphic.h"
 #include "engine/canvas/LayoutGroup.h"
+#include "engine/canvas/RectMask2D.h"
 #include "engine/layout/LayoutFields.h"
 
 namespace engine {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/GameObject.h"
+// RectMask2D has a file of its own; code that sets up groups and masks finds it here too.
+#include "engine/canvas/RectMask2D.h"
 
 namespace engine {
 
@@ -12,12 +14,6 @@ public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
-};
-
-// Clips what its children draw, and where they can be hit, to its rectangle.
-class RectMask2D : public Component {
-public:
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask2D>(*this); }
 };
 
 }  // namespace engine

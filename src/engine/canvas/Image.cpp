@@ -21,16 +21,4 @@ void Image::ReadLayout(LayoutFields& fields) {
     fields.Get("preserveAspect", preserveAspect);
 }
 
-void RawImage::ReadLayout(LayoutFields& fields) {
-    ReadGraphicFields(fields);
-    std::string tex;
-    fields.Get("texture", tex);
-    if (!tex.empty()) {
-        auto t = std::make_shared<Texture>();
-        t->name = tex;
-        texture = t;
-    }
-    fields.Get("uvRect", uvRect);
-}
-
 }  // namespace engine

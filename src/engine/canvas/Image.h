@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "engine/canvas/Graphic.h"
+// RawImage has a file of its own; the drawing code knows the two canvas pictures from here.
+#include "engine/canvas/RawImage.h"
 #include "engine/render/Sprite.h"
 
 namespace engine {
@@ -27,17 +29,6 @@ public:
 
 private:
     float m_Fill = 1;
-};
-
-// A texture drawn as it is, with a rectangle of its texture coordinates (the video layer).
-class RawImage : public Graphic {
-public:
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<RawImage>(*this); }
-    void ReadLayout(LayoutFields& fields) override;
-    DrawKind Kind() const override { return DrawKind::CanvasRawImage; }
-
-    std::shared_ptr<const Texture> texture;
-    glm::vec4 uvRect{0, 0, 1, 1};
 };
 
 }  // namespace engine

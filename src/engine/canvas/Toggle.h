@@ -1,9 +1,7 @@
-// A toggle and its group. Switching a toggle on raises its onValueChanged once; setting the value
-// it already has raises nothing. In a group, switching one on switches the one that was on off
-// (which raises its own event); without allowSwitchOff a click does not switch the last one off.
+// A toggle. Switching it on raises its onValueChanged once; setting the value it already has raises
+// nothing. In a group (ToggleGroup.h), switching one on switches the one that was on off, which
+// raises its own event.
 #pragma once
-
-#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/canvas/EventHandlers.h"
@@ -38,24 +36,6 @@ private:
 
     bool m_IsOn = false;
     ToggleGroup* m_Group = nullptr;
-};
-
-class ToggleGroup : public Component {
-public:
-    std::unique_ptr<Component> Clone() const override;
-    void ReadLayout(LayoutFields& fields) override;
-
-    bool allowSwitchOff = false;
-    const std::vector<Toggle*>& Toggles() const { return m_Toggles; }
-    Toggle* ActiveToggle() const;
-    void SetAllTogglesOff(bool notify = true);
-
-private:
-    friend class Toggle;
-    void Register(Toggle* t);
-    void Unregister(Toggle* t);
-    void NotifyOn(Toggle* t, bool notify);
-    std::vector<Toggle*> m_Toggles;
 };
 
 }  // namespace engine

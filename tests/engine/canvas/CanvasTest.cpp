@@ -9,6 +9,7 @@
 #include "engine/canvas/Image.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Toggle.h"
+#include "engine/canvas/ToggleGroup.h"
 #include "engine/input/PointerInput.h"
 #include "engine/render/NullRenderer.h"
 #include "support/TestApp.h"

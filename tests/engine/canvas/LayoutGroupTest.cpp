@@ -7,8 +7,10 @@
 
 #include "engine/Runtime.h"
 #include "engine/canvas/Canvas.h"
-#include "engine/canvas/LayoutGroup.h"
+#include "engine/canvas/ContentSizeFitter.h"
+#include "engine/canvas/GridLayoutGroup.h"
 #include "engine/canvas/Text.h"
+#include "engine/canvas/VerticalLayoutGroup.h"
 #include "support/TestApp.h"
 
 namespace {

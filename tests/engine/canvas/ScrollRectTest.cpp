@@ -8,6 +8,7 @@
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/Image.h"
+#include "engine/canvas/RectMask2D.h"
 #include "engine/canvas/ScrollRect.h"
 #include "engine/input/PointerInput.h"
 #include "support/TestApp.h"
