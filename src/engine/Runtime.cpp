@@ -11,7 +11,7 @@
 #include "engine/layout/LayoutLibrary.h"
 #include "engine/render/DrawListBuilder.h"
 #include "engine/render/NullRenderer.h"
-#include "engine/text/ITextMeasurer.h"
+#include "engine/text/FixedWidthTextMeasurer.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine {

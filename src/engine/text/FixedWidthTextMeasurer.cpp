@@ -1,5 +1,5 @@
 // The fixed-width measurer.
-#include "engine/text/ITextMeasurer.h"
+#include "engine/text/FixedWidthTextMeasurer.h"
 
 namespace engine {
 

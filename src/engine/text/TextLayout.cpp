@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/text/ITextMeasurer.h"
+#include "engine/text/FixedWidthTextMeasurer.h"
 
 namespace engine {
 namespace {
