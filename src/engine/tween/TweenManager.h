@@ -13,36 +13,12 @@
 #include <vector>
 
 #include "engine/tween/Ease.h"
+#include "engine/tween/TweenHandle.h"
 #include "engine/tween/TweenTiming.h"
 
 namespace engine {
 
 class GameObject;
-class TweenManager;
-
-// A handle that stays safe after its tween ended: every call then does nothing.
-class TweenHandle {
-public:
-    TweenHandle() = default;
-    TweenHandle(TweenManager* manager, uint64_t id) : m_Manager(manager), m_Id(id) {}
-
-    TweenHandle& SetDelay(float seconds);
-    TweenHandle& SetEase(Ease ease);
-    // Plays `count` times in all (-1: for ever); completion comes after the last.
-    TweenHandle& SetLoops(int count, LoopType type = LoopType::Restart);
-    // Runs once when the tween completes (never when it is killed or replaced).
-    TweenHandle& OnComplete(std::function<void()> fn);
-    TweenHandle& OnComplete(std::function<void(const std::any&)> fn, std::any userObject);
-    // Ends it where it is; with complete, jumps to the end and runs the completion.
-    void Kill(bool complete = false);
-    bool IsActive() const;
-    uint64_t Id() const { return m_Id; }
-    explicit operator bool() const { return IsActive(); }
-
-private:
-    TweenManager* m_Manager = nullptr;
-    uint64_t m_Id = 0;
-};
 
 class TweenManager {
 public:
