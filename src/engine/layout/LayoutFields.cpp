@@ -3,23 +3,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/layout/JsonFloats.h"
 #include "engine/layout/LayoutReport.h"
 
 namespace engine {
-namespace {
 
+using layout::ReadFloats;
 using nlohmann::json;
-
-bool Floats(const json& v, float* out, size_t n) {
-    if (!v.is_array() || v.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-    }
-    for (size_t i = 0; i < n; ++i) out[i] = v[i].get<float>();
-    return true;
-}
-
-}  // namespace
 
 LayoutFields::LayoutFields(const json& entry, GameObject& layoutRoot, GameObject& self, LayoutReport& report)
     : m_Entry(entry), m_Root(layoutRoot), m_Self(self), m_Report(report) {
@@ -58,24 +48,24 @@ void LayoutFields::Get(std::string_view key, std::string& value) const {
 
 void LayoutFields::Get(std::string_view key, glm::vec2& value) const {
     float f[2];
-    if (const json* v = Raw(key); v && Floats(*v, f, 2)) value = {f[0], f[1]};
+    if (const json* v = Raw(key); v && ReadFloats(*v, f, 2)) value = {f[0], f[1]};
 }
 
 void LayoutFields::Get(std::string_view key, glm::vec3& value) const {
     float f[3];
-    if (const json* v = Raw(key); v && Floats(*v, f, 3)) value = {f[0], f[1], f[2]};
+    if (const json* v = Raw(key); v && ReadFloats(*v, f, 3)) value = {f[0], f[1], f[2]};
 }
 
 void LayoutFields::Get(std::string_view key, glm::vec4& value) const {
     float f[4];
-    if (const json* v = Raw(key); v && Floats(*v, f, 4)) value = {f[0], f[1], f[2], f[3]};
+    if (const json* v = Raw(key); v && ReadFloats(*v, f, 4)) value = {f[0], f[1], f[2], f[3]};
 }
 
 void LayoutFields::Get(std::string_view key, Color& value) const {
     float f[4] = {0, 0, 0, 1};
     const json* v = Raw(key);
     if (!v) return;
-    if (Floats(*v, f, 4) || Floats(*v, f, 3)) value = {f[0], f[1], f[2], f[3]};
+    if (ReadFloats(*v, f, 4) || ReadFloats(*v, f, 3)) value = {f[0], f[1], f[2], f[3]};
 }
 
 void LayoutFields::Get(std::string_view key, std::vector<float>& value) const {
@@ -106,7 +96,7 @@ void LayoutFields::Get(std::string_view key, std::vector<glm::vec3>& value) cons
     std::vector<glm::vec3> out;
     for (const auto& e : *v) {
         float f[3];
-        if (!Floats(e, f, 3)) return;
+        if (!ReadFloats(e, f, 3)) return;
         out.push_back({f[0], f[1], f[2]});
     }
     value = std::move(out);

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/layout/ComponentFactory.h"
+#include "engine/layout/JsonFloats.h"
 #include "engine/layout/LayoutFields.h"
 #include "engine/layout/LayoutReport.h"
 #include "engine/scene/Rotation.h"
@@ -15,16 +16,6 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMaxDepth = 64;
-
-bool Vec(const json& n, const char* key, float* out, size_t count) {
-    const auto it = n.find(key);
-    if (it == n.end() || !it->is_array() || it->size() != count) return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (!(*it)[i].is_number()) return false;
-    }
-    for (size_t i = 0; i < count; ++i) out[i] = (*it)[i].get<float>();
-    return true;
-}
 
 struct Pending {
     const json* entry;
@@ -49,9 +40,9 @@ GameObject* Build(Runtime& rt, const json& node, GameObject* parent,
     if (auto l = node.find("layer"); l != node.end() && l->is_number_integer())
         o.SetLayer(std::clamp(l->get<int>(), 0, 31));
     float v[3];
-    if (Vec(node, "position", v, 3)) o.transform().SetLocalPosition({v[0], v[1], v[2]});
-    if (Vec(node, "rotation", v, 3)) o.transform().SetLocalEulerAngles({v[0], v[1], v[2]});
-    if (Vec(node, "scale", v, 3)) o.transform().SetLocalScale({v[0], v[1], v[2]});
+    if (layout::ReadFloats(node, "position", v, 3)) o.transform().SetLocalPosition({v[0], v[1], v[2]});
+    if (layout::ReadFloats(node, "rotation", v, 3)) o.transform().SetLocalEulerAngles({v[0], v[1], v[2]});
+    if (layout::ReadFloats(node, "scale", v, 3)) o.transform().SetLocalScale({v[0], v[1], v[2]});
     nodes.emplace_back(&node, &o);
     if (auto c = node.find("children"); c != node.end()) {
         if (!c->is_array()) {

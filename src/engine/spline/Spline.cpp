@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Log.h"
+#include "engine/layout/JsonFloats.h"
 #include "engine/layout/LayoutFields.h"
 
 namespace engine {
@@ -33,27 +34,20 @@ void Spline::ReadLayout(LayoutFields& fields) {
     }
     std::vector<SplineNode> read;
     for (const auto& n : *nodes) {
-        SplineNode node;
-        auto vec3 = [&](const char* key, glm::vec3& out) {
-            const auto it = n.find(key);
-            if (it == n.end()) return;
-            if (it->is_array() && it->size() == 3 && (*it)[0].is_number() && (*it)[1].is_number() &&
-                (*it)[2].is_number()) {
-                out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
-            }
-        };
         if (!n.is_object()) continue;
-        vec3("position", node.position);
-        vec3("direction", node.direction);
-        vec3("up", node.up);
+        SplineNode node;
+        float v[3], sc[2];
+        if (layout::ReadFloats(n, "position", v, 3)) node.position = {v[0], v[1], v[2]};
+        if (layout::ReadFloats(n, "direction", v, 3)) node.direction = {v[0], v[1], v[2]};
+        if (layout::ReadFloats(n, "up", v, 3)) node.up = {v[0], v[1], v[2]};
         if (auto it = n.find("roll"); it != n.end() && it->is_number()) node.roll = it->get<float>();
-        if (auto it = n.find("scale"); it != n.end() && it->is_array() && it->size() == 2 &&
-                                       (*it)[0].is_number() && (*it)[1].is_number()) {
-            node.scale = {(*it)[0].get<float>(), (*it)[1].get<float>()};
-        }
+        if (layout::ReadFloats(n, "scale", sc, 2)) node.scale = {sc[0], sc[1]};
         read.push_back(node);
     }
-    if (read.size() < 2) return;
+    if (read.size() < 2) {
+        fields.Problem("nodes", "a spline needs two nodes or more");
+        return;
+    }
     m_Nodes = std::move(read);
     Changed();
 }
