@@ -120,7 +120,10 @@ void TextLayout::Parse(std::string_view text, const TextSettings& s) {
     for (size_t i = 0; i < m_Decoded.size(); ++i) {
         const auto [c, src] = m_Decoded[i];
         if (s.richText && c == U'<') {
-            const size_t close = text.find('>', src);
+            // Tags are short; looking no further keeps a text full of '<' from taking quadratic time.
+            constexpr size_t kLongestTag = 32;
+            const size_t found = text.substr(src, kLongestTag).find('>');
+            const size_t close = found == std::string_view::npos ? found : src + found;
             if (close != std::string_view::npos) {
                 const std::string_view tag = text.substr(src + 1, close - src - 1);
                 bool used = false;
@@ -177,7 +180,7 @@ void TextLayout::Build(std::string_view text, const TextSettings& s, float width
 
     // Break into lines.
     size_t lineStart = 0;
-    float x = 0;
+    float x = 0;                  // width of the current line, this glyph included
     size_t lastBreak = SIZE_MAX;  // glyph index after which a line may end
     auto endLine = [&](size_t end) {
         TextLine line;
@@ -198,18 +201,16 @@ void TextLayout::Build(std::string_view text, const TextSettings& s, float width
         m_Glyphs.push_back(g);
         if (r.c == U'\n') {
             endLine(i + 1);
+            x = 0;
             continue;
         }
-        // Width of the current line with this glyph.
-        x = 0;
-        for (size_t k = lineStart; k <= i; ++k) x += m_Glyphs[k].advance;
+        x += g.advance;
         const bool over = s.wrap && width > 0 && x > width + 1e-4f && i > lineStart;
         if (over && r.c != U' ') {
-            if (lastBreak != SIZE_MAX && lastBreak > lineStart) {
-                endLine(lastBreak);
-            } else {
-                endLine(i);
-            }
+            endLine(lastBreak != SIZE_MAX && lastBreak > lineStart ? lastBreak : i);
+            // Only the word carried over to the new line counts there.
+            x = 0;
+            for (size_t k = lineStart; k <= i; ++k) x += m_Glyphs[k].advance;
         }
         if (r.c == U' ') lastBreak = i + 1;
         if (IsBreakableWide(r.c)) lastBreak = i + 1;
