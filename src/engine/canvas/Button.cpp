@@ -1,6 +1,7 @@
 // Buttons.
 #include "engine/canvas/Button.h"
 
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/layout/LayoutFields.h"
 
 namespace engine {
@@ -15,7 +16,7 @@ std::unique_ptr<Component> Button::Clone() const {
 void Button::ReadLayout(LayoutFields& fields) { fields.Get("interactable", interactable); }
 
 void Button::OnPointerClick(PointerEventData& /*e*/) {
-    if (interactable) onClick.Invoke();
+    if (interactable && CanvasGroup::AllowsInteraction(gameObject())) onClick.Invoke();
 }
 
 }  // namespace engine

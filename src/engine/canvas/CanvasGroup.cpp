@@ -11,4 +11,12 @@ void CanvasGroup::ReadLayout(LayoutFields& fields) {
     fields.Get("blocksRaycasts", blocksRaycasts);
 }
 
+bool CanvasGroup::AllowsInteraction(const GameObject& object) {
+    for (const GameObject* o = &object; o; o = o->parent()) {
+        const auto* g = o->GetComponent<CanvasGroup>();
+        if (g && g->isActiveAndEnabled() && !g->interactable) return false;
+    }
+    return true;
+}
+
 }  // namespace engine

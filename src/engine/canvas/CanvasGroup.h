@@ -1,4 +1,5 @@
-// A subtree's shared alpha, and whether pointer hits may land in it at all.
+// A subtree's shared alpha, whether pointer hits may land in it at all, and whether its widgets
+// answer them (a group that is not interactable still blocks what lies beneath it).
 #pragma once
 
 #include "engine/GameObject.h"
@@ -14,6 +15,9 @@ public:
     float alpha = 1;
     bool interactable = true;
     bool blocksRaycasts = true;
+
+    // False when a group on the object or above it is not interactable.
+    static bool AllowsInteraction(const GameObject& object);
 };
 
 }  // namespace engine

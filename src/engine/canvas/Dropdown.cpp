@@ -6,6 +6,7 @@
 #include "engine/Runtime.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/DropdownPopup.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/LayoutGroup.h"
@@ -116,7 +117,8 @@ void Dropdown::RefreshShownValue() {
 GameObject* Dropdown::List() const { return m_Popup ? m_Popup->list : nullptr; }
 
 void Dropdown::Show() {
-    if (!interactable || m_Expanded || !isActiveAndEnabled()) return;
+    if (!interactable || m_Expanded || !isActiveAndEnabled() || !CanvasGroup::AllowsInteraction(gameObject()))
+        return;
     m_Expanded = true;
     BuildList();
 }

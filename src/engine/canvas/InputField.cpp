@@ -3,6 +3,7 @@
 
 #include "engine/KeyCodes.h"
 #include "engine/Runtime.h"
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Text.h"
 #include "engine/layout/LayoutFields.h"
@@ -65,7 +66,7 @@ void InputField::SetText(std::string text) {
 }
 
 void InputField::ActivateInputField() {
-    if (!interactable) return;
+    if (!interactable || !CanvasGroup::AllowsInteraction(gameObject())) return;
     m_Focused = true;
     m_Caret = CodePoints();
     runtime().Events().SetSelected(&gameObject());

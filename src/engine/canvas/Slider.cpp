@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/layout/LayoutFields.h"
 
@@ -73,7 +74,7 @@ void Slider::UpdateVisuals() {
 
 void Slider::FromPointer(const glm::vec2& screen) {
     const auto* rt = gameObject().GetComponent<RectTransform>();
-    if (!rt || !interactable) return;
+    if (!rt || !interactable || !CanvasGroup::AllowsInteraction(gameObject())) return;
     const int axis = vertical ? 1 : 0;
     const Rect r = rt->rect();
     const float len = r.size()[axis];

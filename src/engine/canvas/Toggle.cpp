@@ -1,6 +1,7 @@
 // Toggles.
 #include "engine/canvas/Toggle.h"
 
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/ToggleGroup.h"
 #include "engine/layout/LayoutFields.h"
 
@@ -66,7 +67,7 @@ void Toggle::Set(bool on, bool notify) {
 }
 
 void Toggle::OnPointerClick(PointerEventData& /*e*/) {
-    if (interactable) SetIsOn(!m_IsOn);
+    if (interactable && CanvasGroup::AllowsInteraction(gameObject())) SetIsOn(!m_IsOn);
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include "engine/Runtime.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
+#include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/Dropdown.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/Slider.h"
@@ -156,6 +157,49 @@ TEST(Pointer, ClicksReachTheTopmostTargetAndStopAtBlockingMasks) {
     EXPECT_EQ(rt.Pointer().Touches()[0].phase, engine::TouchPhase::Ended);
     app.Step(0.01);
     EXPECT_EQ(rt.Pointer().touchCount(), 0u);
+}
+
+TEST(Pointer, AGroupThatIsNotInteractableSwallowsClicksAndOneThatLetsHitsThroughDoesNot) {
+    testsupport::TestApp app;
+    auto& rt = app.Runtime();
+    GameObject& root = rt.CreateObject("MainCanvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<engine::Canvas>();
+    GameObject& under = Widget(rt, "under", &root, {0, 0}, {1, 1}, {0, 0});
+    under.AddComponent<engine::Image>();
+    int underClicks = 0;
+    under.AddComponent<engine::Button>().onClick.AddListener([&] { ++underClicks; });
+    GameObject& panel = Widget(rt, "panel", &root, {0, 0}, {1, 1}, {0, 0});
+    auto& group = panel.AddComponent<engine::CanvasGroup>();
+    GameObject& btnObj = Widget(rt, "button", &panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 100});
+    btnObj.AddComponent<engine::Image>();
+    int clicks = 0;
+    btnObj.AddComponent<engine::Button>().onClick.AddListener([&] { ++clicks; });
+    auto click = [&] {
+        rt.Pointer().PushMouseButton(0, true, {960, 540});
+        app.Step(0.01);
+        rt.Pointer().PushMouseButton(0, false, {960, 540});
+        app.Step(0.01);
+    };
+    struct Case {
+        bool interactable, blocksRaycasts;
+        int clicks, underClicks;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, true, 1, 0, "the button answers"},
+        {false, true, 0, 0, "not interactable: the click is swallowed, nothing beneath gets it"},
+        {true, false, 0, 1, "letting hits through: the one beneath gets it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        clicks = underClicks = 0;
+        group.interactable = c.interactable;
+        group.blocksRaycasts = c.blocksRaycasts;
+        click();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_EQ(underClicks, c.underClicks);
+    }
 }
 
 }  // namespace
