@@ -14,7 +14,9 @@ Transform& Component::transform() const { return m_Object->transform(); }
 
 Runtime& Component::runtime() const { return m_Object->runtime(); }
 
-bool Component::isActiveAndEnabled() const { return m_Enabled && m_Object && m_Object->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return m_Enabled && m_Object && m_Object->activeInHierarchy() && !m_Object->IsDestroyed();
+}
 
 TaskId Component::StartCoroutine(Task task) { return runtime().Loop().Tasks().Start(std::move(task), this); }
 

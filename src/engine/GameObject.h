@@ -59,7 +59,8 @@ public:
     // A disabled component gets no Update or FixedUpdate; renderers draw nothing.
     bool enabled() const { return m_Enabled; }
     void SetEnabled(bool enabled) { m_Enabled = enabled; }
-    // Enabled and on an object that is active in the hierarchy.
+    // Enabled and on an object that is active in the hierarchy and not going away: what draws,
+    // gets pointer events and is hit by ray casts.
     bool isActiveAndEnabled() const;
 
     // Tasks and delayed calls owned by this component; both stop when it is destroyed.

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "engine/Runtime.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Camera.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -152,8 +155,12 @@ TEST(Hierarchy, DestroyTakesTheSubtreeAtTheEndOfTheFrame) {
     };
     auto& killer = rt.CreateObject("killer").AddComponent<Killer>();
     killer.victim = &a;
+    rt.CreateObject("Main Camera").AddComponent<engine::Camera>();
+    a.AddComponent<engine::SpriteRenderer>().sprite = std::make_shared<engine::Sprite>();
     app.Step(0.01);
-    EXPECT_EQ(rt.ObjectCount(), before + 1 - 2);
+    EXPECT_EQ(rt.HeadlessRenderer().CountKind(engine::DrawKind::Sprite), 0u)
+        << "gone before the frame is drawn";
+    EXPECT_EQ(rt.ObjectCount(), before + 2 - 2);
     EXPECT_EQ(ChildNames(root), (std::vector<std::string>{"b"}));
     EXPECT_EQ(rt.Find("a1"), nullptr);
 }
