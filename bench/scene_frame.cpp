@@ -1,6 +1,7 @@
 // One frame of a busy scene under the null renderer: 2,000 sprites that move every frame (200 of
-// them also pulse with a looping tween) and a canvas of 300 widgets (a scrolling list of rows,
-// each an image with a button, a label and a value text; 20 values change every frame). Prints
+// them also pulse with a looping tween, and one more pops with a new tween every frame) and a
+// canvas of 300 widgets (a scrolling list of rows, each an image with a button, a label and a
+// value text; 20 values change every frame). Prints
 // the time of a whole frame and of the draw-list build alone, and the heap allocations of each,
 // counted by a replaced global operator new.
 #include <algorithm>
@@ -103,6 +104,16 @@ public:
     }
 };
 
+// A judgement word that pops on every hit: a drum roll starts a new scale tween each frame, which
+// replaces the one still running.
+class Pop : public engine::Component {
+public:
+    void Update() override {
+        transform().SetLocalScale({1.5f, 1.5f, 1.5f});
+        engine::Tween::Scale(transform(), {1, 1, 1}, 0.2f).SetEase(engine::Ease::OutBack);
+    }
+};
+
 GameObject& Rect(engine::Runtime& rt, const char* name, GameObject* parent, glm::vec2 anchorMin,
                  glm::vec2 anchorMax, glm::vec2 size) {
     GameObject& o = rt.CreateObject(name, parent);
@@ -122,6 +133,9 @@ void BuildScene(engine::Runtime& rt) {
 
     auto sprite = std::make_shared<engine::Sprite>();
     sprite->rect = {0, 0, 128, 32};
+    GameObject& judge = rt.CreateObject("Judge");
+    judge.AddComponent<engine::SpriteRenderer>().sprite = sprite;
+    judge.AddComponent<Pop>();
     for (int l = 0; l < kLanes; ++l) {
         GameObject& lane = rt.CreateObject("Lane", nullptr);
         lane.transform().SetLocalPosition({static_cast<float>(l) - kLanes / 2.0f, 0, 0});
@@ -248,7 +262,7 @@ int main() {
     }
     const auto& last = rt.HeadlessRenderer().Last();
     std::printf("Scene frame: %d sprites, %d canvas widgets; %zu draw items in %zu passes\n",
-                kLanes * kSpritesPerLane, kRows * 3, last.items.size(), last.passes.size());
+                kLanes * kSpritesPerLane + 1, kRows * 3, last.items.size(), last.passes.size());
     Report("whole frame", frame);
     Report("draw-list build", build);
     return 0;
