@@ -35,6 +35,7 @@ Runtime::Runtime(RuntimeOptions options)
       m_DrawList(std::make_unique<DrawList>()),
       m_Loop(*m_Clock) {
     m_Renderer = m_NullRenderer.get();
+    m_Tweens->SetFrameSource(&m_Loop);
     if (g_Current) throw std::logic_error("a second engine runtime while one exists");
     if (!m_Options.logFile.empty()) {
         std::error_code ec;

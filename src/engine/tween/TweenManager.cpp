@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/FrameLoop.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -29,7 +30,7 @@ TweenHandle TweenManager::Start(Spec spec) {
     e->timing.duration = e->spec.duration;
     e->ease = kDefaultEase;
     e->elapsed = 0;
-    e->frameStarted = m_Frame;
+    e->frameStarted = m_Loop ? m_Loop->FrameCount() : m_Frame;
     e->begun = false;
     e->dead = false;
     const uint64_t id = e->id;

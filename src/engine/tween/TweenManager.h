@@ -18,6 +18,7 @@
 
 namespace engine {
 
+class FrameLoop;
 class GameObject;
 
 class TweenManager {
@@ -44,6 +45,9 @@ public:
     TweenHandle Start(Spec spec);
     // Advances every tween by the frame's time; tweens started in this frame wait for the next.
     void Update(double dt, uint64_t frame);
+    // The frame count to stamp new tweens with, so that one started during a frame, before the
+    // tweens' update, waits for the next frame too. Without it, the frame of the last update.
+    void SetFrameSource(const FrameLoop* loop) { m_Loop = loop; }
     void KillOwner(const GameObject& owner);
     void KillTarget(const void* target, int property);
     void KillAll();
@@ -74,6 +78,7 @@ private:
     std::vector<std::unique_ptr<Entry>> m_Free;
     uint64_t m_NextId = 1;
     uint64_t m_Frame = 0;
+    const FrameLoop* m_Loop = nullptr;
     int m_Updating = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Runtime.h"
@@ -170,6 +171,25 @@ TEST(Tween, TimingKillReplacementAndCompletionOrder) {
     auto d = engine::Tween::Scale(rig.transform(), {2, 2, 2}, 1);
     rt.Destroy(rig);
     EXPECT_FALSE(d.IsActive());
+}
+
+TEST(Tween, OneStartedDuringAFrameFirstMovesInTheNext) {
+    testsupport::TestApp app;
+    app.Step(0.25);
+    struct Starter : engine::Component {
+        bool go = false;
+        void Update() override {
+            if (std::exchange(go, false))
+                engine::Tween::MoveLocalAxis(transform(), 0, 10, 1).SetEase(engine::Ease::Linear);
+        }
+    };
+    auto& o = app.Runtime().CreateObject("chip");
+    auto& starter = o.AddComponent<Starter>();
+    starter.go = true;
+    app.Step(0.25);
+    EXPECT_EQ(o.transform().localPosition().x, 0) << "the frame it started in does not count";
+    app.Step(0.25);
+    EXPECT_NEAR(o.transform().localPosition().x, 2.5f, 1e-4);
 }
 
 TEST(Tween, EachKindIsHalfwayAtHalfTimeAndAtItsEndWhenDone) {
