@@ -159,6 +159,39 @@ TEST(Pointer, ClicksReachTheTopmostTargetAndStopAtBlockingMasks) {
     EXPECT_EQ(rt.Pointer().touchCount(), 0u);
 }
 
+TEST(Slider, FollowsThePointerAlongItsLength) {
+    testsupport::TestApp app;
+    auto& rt = app.Runtime();
+    GameObject& root = rt.CreateObject("MainCanvas");
+    root.AddComponent<RectTransform>();
+    root.AddComponent<engine::Canvas>();
+    // 400 wide in the middle: x 760..1160.
+    GameObject& bar = Widget(rt, "volume", &root, {0.5f, 0.5f}, {0.5f, 0.5f}, {400, 40});
+    bar.AddComponent<engine::Image>();
+    auto& slider = bar.AddComponent<engine::Slider>();
+    slider.maxValue = 10;
+    GameObject& fill = Widget(rt, "fill", &bar, {0, 0}, {1, 1}, {0, 0});
+    slider.fillRect = fill.GetComponent<RectTransform>();
+    std::vector<float> values;
+    slider.onValueChanged.AddListener([&](float v) { values.push_back(v); });
+    app.Step(0.01);
+    rt.Pointer().PushMouseButton(0, true, {860, 540});
+    app.Step(0.01);
+    EXPECT_FLOAT_EQ(slider.value(), 2.5f) << "a press sets the value where it lands";
+    EXPECT_FLOAT_EQ(slider.fillRect->anchorMax.x, 0.25f) << "the fill follows";
+    rt.Pointer().PushMouseMove({1060, 545});
+    app.Step(0.01);
+    EXPECT_FLOAT_EQ(slider.value(), 7.5f);
+    rt.Pointer().PushMouseMove({1500, 600});
+    app.Step(0.01);
+    EXPECT_FLOAT_EQ(slider.value(), 10) << "held at the end past it";
+    rt.Pointer().PushMouseButton(0, false, {1500, 600});
+    app.Step(0.01);
+    slider.wholeNumbers = true;
+    slider.SetValue(3.4f);
+    EXPECT_EQ(values, (std::vector<float>{2.5f, 7.5f, 10, 3}));
+}
+
 TEST(Pointer, AGroupThatIsNotInteractableSwallowsClicksAndOneThatLetsHitsThroughDoesNot) {
     testsupport::TestApp app;
     auto& rt = app.Runtime();
