@@ -110,6 +110,10 @@ TEST(Dropdown, OpensAListOfItemsAndAClickOnOneChoosesIt) {
     s.Click({100, 100});
     EXPECT_FALSE(s.dropdown->IsExpanded());
     EXPECT_EQ(s.dropdown->value(), 2);
+
+    // The runtime goes away with the list open: the list and the dropdown part cleanly.
+    s.Click({960, 540});
+    EXPECT_TRUE(s.dropdown->IsExpanded());
 }
 
 TEST(Dropdown, ValueFromCodeRaisesOnlyOnChangeAndMovesTheMark) {
