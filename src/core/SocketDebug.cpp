@@ -152,6 +152,8 @@ bool SocketDebug::openServer() {
     m_WakeRead = pipeFds[0];
     m_WakeWrite = pipeFds[1];
     m_BoundPort = ntohs(addr.sin_port);
+    // Port 0 asks the system for a free one; a client needs to know which.
+    engine::Log::Info("SocketDebug: listening on 127.0.0.1:" + std::to_string(m_BoundPort));
     {
         std::lock_guard lock(m_Mutex);
         m_Stop = false;

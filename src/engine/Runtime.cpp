@@ -5,6 +5,15 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "engine/canvas/EventSystem.h"
+#include "engine/input/PointerInput.h"
+#include "engine/layout/ComponentFactory.h"
+#include "engine/layout/LayoutLibrary.h"
+#include "engine/render/DrawListBuilder.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/text/FixedWidthTextMeasurer.h"
+#include "engine/tween/TweenManager.h"
+
 namespace engine {
 namespace {
 Runtime* g_Current = nullptr;
@@ -16,8 +25,18 @@ Runtime::Runtime(RuntimeOptions options)
       m_Prefs(m_Options.preferences ? std::move(m_Options.preferences)
                                     : std::make_unique<MemoryPreferenceStore>()),
       m_Data(m_Options.dataFolder),
+      m_Tweens(std::make_unique<TweenManager>()),
+      m_Pointer(std::make_unique<PointerInput>()),
+      m_Events(std::make_unique<EventSystem>(*this)),
+      m_Components(std::make_unique<ComponentFactory>()),
+      m_Layouts(std::make_unique<LayoutLibrary>(*this)),
+      m_TextMeasurer(std::make_unique<FixedWidthTextMeasurer>()),
+      m_NullRenderer(std::make_unique<NullRenderer>()),
+      m_DrawList(std::make_unique<DrawList>()),
       m_Loop(*m_Clock),
       m_Keys(*m_Clock) {
+    m_Renderer = m_NullRenderer.get();
+    m_Tweens->SetFrameSource(&m_Loop);
     if (g_Current) throw std::logic_error("a second engine runtime while one exists");
     if (!m_Options.logFile.empty()) {
         std::error_code ec;
@@ -39,6 +58,14 @@ Runtime::Runtime(RuntimeOptions options)
         UpdateObjects(false);
     });
     m_Loop.AddUpdate([this] { m_Keys.Deliver(); });
+    m_Keys.AddListener([this](const KeyEvent& e) { m_Events->OnKey(e); });
+    // Pointer events after the keys; tweens after everything that may start them.
+    m_Loop.AddUpdate([this] {
+        m_Pointer->BeginFrame();
+        m_Events->Process(*m_Pointer);
+    });
+    m_Loop.AddUpdate([this] { m_Tweens->Update(m_Loop.DeltaTime(), m_Loop.FrameCount()); });
+    m_Loop.AddEndOfFrame([this] { Render(); });
     m_Loop.AddEndOfFrame([this] { EndOfFrame(); });
     g_Current = this;
 }
@@ -62,9 +89,75 @@ Runtime& Runtime::Current() {
 
 Runtime* Runtime::TryCurrent() { return g_Current; }
 
-GameObject& Runtime::CreateObject(const std::string& name) {
+GameObject& Runtime::CreateObject(const std::string& name, GameObject* parent) {
     m_Objects.push_back(std::make_unique<GameObject>(*this, name));
-    return *m_Objects.back();
+    GameObject& o = *m_Objects.back();
+    if (parent) o.SetParent(parent);
+    return o;
+}
+
+GameObject* Runtime::FindWithTag(std::string_view tag) const {
+    for (const auto& o : m_Objects) {
+        if (!o->m_Destroyed && o->tag() == tag) return o.get();
+    }
+    return nullptr;
+}
+
+void Runtime::RootObjects(std::vector<GameObject*>& out) const {
+    for (const auto& o : m_Objects) {
+        if (!o->m_Destroyed && !o->parent()) out.push_back(o.get());
+    }
+}
+
+namespace {
+
+class SubtreeCloneMap : public CloneMap {
+public:
+    std::vector<std::pair<const GameObject*, GameObject*>> pairs;
+    GameObject* Map(GameObject* original) const override {
+        for (const auto& [from, to] : pairs) {
+            if (from == original) return to;
+        }
+        return original;
+    }
+};
+
+void CopyNode(Runtime& rt, const GameObject& from, GameObject* parent, SubtreeCloneMap& map) {
+    GameObject& to = rt.CreateObject(from.name(), parent);
+    to.SetTag(from.tag());
+    to.SetLayer(from.layer());
+    to.transform().CopyLocalFrom(from.transform());
+    map.pairs.emplace_back(&from, &to);
+    for (GameObject* child : from.children()) {
+        if (!child->IsDestroyed()) CopyNode(rt, *child, &to, map);
+    }
+}
+
+}  // namespace
+
+GameObject& Runtime::Instantiate(const GameObject& original, GameObject* parent) {
+    SubtreeCloneMap map;
+    CopyNode(*this, original, parent, map);
+    // Components come once every object exists, so that they can point anywhere in the copy.
+    std::vector<Component*> woken;
+    for (const auto& [from, to] : map.pairs) {
+        for (const auto& c : from->components()) {
+            auto copy = c->Clone();
+            if (!copy) continue;
+            woken.push_back(&to->Attach(std::move(copy)));
+        }
+    }
+    for (Component* c : woken) c->RemapReferences(map);
+    // Active flags last: the copies start in the original's state.
+    for (const auto& [from, to] : map.pairs) to->SetActive(from->activeSelf());
+    for (Component* c : woken) {
+        try {
+            c->Awake();
+        } catch (const std::exception& e) {
+            Log::Exception(c->gameObject().name() + ".Awake: " + e.what());
+        }
+    }
+    return *map.pairs.front().second;
 }
 
 GameObject* Runtime::Find(const std::string& name) const {
@@ -75,8 +168,35 @@ GameObject* Runtime::Find(const std::string& name) const {
 }
 
 void Runtime::Destroy(GameObject& object) {
-    object.m_Destroyed = true;
+    std::vector<GameObject*> stack{&object};
+    while (!stack.empty()) {
+        GameObject* n = stack.back();
+        stack.pop_back();
+        n->m_Destroyed = true;
+        for (GameObject* c : n->children()) stack.push_back(c);
+    }
+    ++m_DestroyMarks;
     if (!m_InFrame) EndOfFrame();
+}
+
+void Runtime::OnObjectGone(GameObject& object) {
+    m_Tweens->KillOwner(object);
+    m_Events->Forget(object);
+}
+
+void Runtime::SetTextMeasurer(std::unique_ptr<ITextMeasurer> measurer) {
+    if (measurer) m_TextMeasurer = std::move(measurer);
+}
+
+void Runtime::SetRenderer(IRenderer* renderer) { m_Renderer = renderer ? renderer : m_NullRenderer.get(); }
+
+void Runtime::Render() {
+    DrawListBuilder::Build(*this, *m_DrawList);
+    try {
+        m_Renderer->Render(*m_DrawList);
+    } catch (const std::exception& e) {
+        Log::Exception(std::string("renderer: ") + e.what());
+    }
 }
 
 void Runtime::RegisterScene(const std::string& name, std::function<void(Runtime&)> setUp) {
@@ -89,7 +209,8 @@ void Runtime::LoadScene(const std::string& name) {
 }
 
 void Runtime::UpdateObjects(bool fixed) {
-    // Objects created during the walk get their first calls in the next frame.
+    // Objects created during the walk get their first calls in the next frame. Objects inactive
+    // in the hierarchy get none.
     const size_t n = m_Objects.size();
     for (size_t i = 0; i < n && i < m_Objects.size(); ++i) {
         GameObject* o = m_Objects[i].get();
@@ -133,15 +254,17 @@ void Runtime::EndOfFrame() {
 }
 
 void Runtime::SweepDestroyed() {
-    // Last created, first gone. An OnDestroy may mark more objects meanwhile, so look again
-    // after each one.
+    // Last created, first gone. An OnDestroy may mark more objects meanwhile; then the search
+    // starts again from the end, else it goes on below the one just gone.
+    size_t i = m_Objects.size();
     for (;;) {
-        auto it = std::find_if(m_Objects.rbegin(), m_Objects.rend(),
-                               [](const std::unique_ptr<GameObject>& o) { return o->m_Destroyed; });
-        if (it == m_Objects.rend()) return;
-        auto dead = std::move(*it);
-        m_Objects.erase(std::next(it).base());
+        while (i > 0 && !m_Objects[i - 1]->m_Destroyed) --i;
+        if (i == 0) return;
+        auto dead = std::move(m_Objects[i - 1]);
+        m_Objects.erase(m_Objects.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        const uint64_t marks = m_DestroyMarks;
         dead.reset();
+        i = marks != m_DestroyMarks ? m_Objects.size() : i - 1;
     }
 }
 

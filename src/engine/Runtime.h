@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/Clock.h"
@@ -17,8 +18,19 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Resources.h"
+#include "engine/scene/SceneRegistry.h"
 
 namespace engine {
+
+class ComponentFactory;
+class EventSystem;
+class IRenderer;
+class ITextMeasurer;
+class LayoutLibrary;
+class NullRenderer;
+class PointerInput;
+class TweenManager;
+struct DrawList;
 
 struct RuntimeOptions {
     std::unique_ptr<IClock> clock;                 // default: the steady clock
@@ -31,7 +43,7 @@ struct RuntimeOptions {
     int screenHeight = 1080;
     bool multiTouch = false;
     bool headless = true;
-    std::string systemLanguage = "en";             // BCP 47-like: "zh-CN", "en-US"
+    std::string systemLanguage = "en";  // BCP 47-like: "zh-CN", "en-US"
     std::string version = CHIPFALL_VERSION;
 };
 
@@ -54,6 +66,24 @@ public:
     KeyInput& Keys() { return m_Keys; }
     PreferenceStore& Prefs() { return *m_Prefs; }
     const Resources& Data() const { return m_Data; }
+    // Cameras, colliders, renderers and canvases of the live objects.
+    SceneRegistry& Scene() { return m_Scene; }
+    const SceneRegistry& Scene() const { return m_Scene; }
+    TweenManager& Tweens() { return *m_Tweens; }
+    // Mouse, touch and typed text of this frame, taken up after the key events.
+    PointerInput& Pointer() { return *m_Pointer; }
+    EventSystem& Events() { return *m_Events; }
+    // Component kinds by name, for layouts; the engine's own are there from the start.
+    ComponentFactory& Components() { return *m_Components; }
+    // Layout resources ("Prefab/...") under the data folder.
+    LayoutLibrary& Layouts() { return *m_Layouts; }
+    const ITextMeasurer& TextMeasurer() const { return *m_TextMeasurer; }
+    // The renderer's font replaces the fixed-width measurer.
+    void SetTextMeasurer(std::unique_ptr<ITextMeasurer> measurer);
+    // Draws each frame's list at the end of the frame; the null renderer until one is set.
+    void SetRenderer(IRenderer* renderer);
+    NullRenderer& HeadlessRenderer() { return *m_NullRenderer; }
+    const DrawList& LastDrawList() const { return *m_DrawList; }
 
     const std::filesystem::path& DataFolder() const { return m_Options.dataFolder; }
     const std::filesystem::path& PersistentDataPath() const { return m_Options.persistentDataPath; }
@@ -63,14 +93,29 @@ public:
     const std::string& SystemLanguage() const { return m_Options.systemLanguage; }
     int ScreenWidth() const { return m_Options.screenWidth; }
     int ScreenHeight() const { return m_Options.screenHeight; }
+    // The window layer reports a resize here; tests change the shape of the screen.
+    void SetScreenSize(int width, int height) {
+        m_Options.screenWidth = width;
+        m_Options.screenHeight = height;
+    }
     bool MultiTouchEnabled() const { return m_Options.multiTouch; }
     bool Headless() const { return m_Options.headless; }
 
-    // Objects of the current scene, in creation order.
-    GameObject& CreateObject(const std::string& name);
+    // Objects of the current scene, in creation order; a new object goes under `parent` (last
+    // child) or stands at the root.
+    GameObject& CreateObject(const std::string& name, GameObject* parent = nullptr);
+    // Any object of that name, at the root or below.
     GameObject* Find(const std::string& name) const;
-    // Destroyed at the end of the frame (at once outside a frame).
+    GameObject* FindWithTag(std::string_view tag) const;
+    // Objects without a parent, in creation order.
+    void RootObjects(std::vector<GameObject*>& out) const;
+    // A copy of the subtree under `parent` (at the root when null), with the original's local
+    // transform, active flags and every component that can copy itself; references inside the
+    // subtree point into the copy. The copies wake once the whole copy exists.
+    GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
+    // Destroyed with its whole subtree at the end of the frame (at once outside a frame).
     void Destroy(GameObject& object);
+    size_t ObjectCount() const { return m_Objects.size(); }
 
     // Scenes are set-up functions by name; loading one happens at the end of the frame: objects
     // not kept across loads are destroyed, then the scene's function runs.
@@ -88,6 +133,9 @@ public:
     void StepFor(double seconds, double dt = 0.01);
 
 private:
+    friend class GameObject;
+    void OnObjectGone(GameObject& object);
+    void Render();
     void UpdateObjects(bool fixed);
     void EndOfFrame();
     void SweepDestroyed();
@@ -97,6 +145,16 @@ private:
     std::unique_ptr<IClock> m_Clock;
     std::unique_ptr<PreferenceStore> m_Prefs;
     Resources m_Data;
+    SceneRegistry m_Scene;
+    std::unique_ptr<TweenManager> m_Tweens;
+    std::unique_ptr<PointerInput> m_Pointer;
+    std::unique_ptr<EventSystem> m_Events;
+    std::unique_ptr<ComponentFactory> m_Components;
+    std::unique_ptr<LayoutLibrary> m_Layouts;
+    std::unique_ptr<ITextMeasurer> m_TextMeasurer;
+    std::unique_ptr<NullRenderer> m_NullRenderer;
+    std::unique_ptr<DrawList> m_DrawList;
+    IRenderer* m_Renderer = nullptr;
     FrameLoop m_Loop;
     KeyInput m_Keys;
     std::shared_ptr<FileLogSink> m_FileSink;
@@ -104,6 +162,7 @@ private:
     std::map<std::string, std::function<void(Runtime&)>> m_Scenes;
     std::string m_ActiveScene;
     std::string m_PendingScene;
+    uint64_t m_DestroyMarks = 0;
     bool m_InFrame = false;
     bool m_Sweeping = false;
     bool m_ShuttingDown = false;

@@ -7,7 +7,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
 
-"$exe" --headless --data "$dir" --quit-after 3 --feed-port $(( 20000 + RANDOM % 20000 )) >"$dir/out.txt" 2>&1 ||
+"$exe" --headless --data "$dir" --quit-after 3 --feed-port 0 >"$dir/out.txt" 2>&1 ||
   fail "exit code $?"
 log="$dir/Player.log"
 for song in morning-groove neon-rush shifting-road demo-box/midnight-blues demo-box/beat-machine; do
@@ -21,7 +21,7 @@ done
 
 # A second start finds songs in the root and copies nothing.
 rm "$dir/DTXFiles/neon-rush/bgm.ogg"
-"$exe" --headless --data "$dir" --quit-after 1 --feed-port $(( 20000 + RANDOM % 20000 )) >"$dir/out.txt" 2>&1 ||
+"$exe" --headless --data "$dir" --quit-after 1 --feed-port 0 >"$dir/out.txt" 2>&1 ||
   fail "exit code $? on the second start"
 [ ! -e "$dir/DTXFiles/neon-rush/bgm.ogg" ] || fail "demo songs were copied over the player's songs"
 echo "demo songs: ok"

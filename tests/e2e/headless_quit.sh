@@ -5,16 +5,18 @@ set -euo pipefail
 exe="$1"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-port=$(( 20000 + RANDOM % 20000 ))
 
-"$exe" --headless --data "$dir" --quit-after 3 --feed-port "$port" >"$dir/out.txt" 2>&1 &
+# Port 0: the feed takes a free port and says which in the log.
+"$exe" --headless --data "$dir" --quit-after 3 --feed-port 0 >"$dir/out.txt" 2>&1 &
 pid=$!
 
 # A client of the local event feed is accepted while the program runs.
 connected=no
-for _ in $(seq 1 40); do
-  if exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then connected=yes; exec 3>&-; break; fi
-  sleep 0.05
+port=
+for _ in $(seq 1 200); do
+  [ -n "$port" ] || port=$(sed -n 's/.*SocketDebug: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dir/out.txt" | head -n 1)
+  if [ -n "$port" ] && exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then connected=yes; exec 3>&-; break; fi
+  sleep 0.02
 done
 
 rc=0

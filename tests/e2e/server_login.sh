@@ -22,7 +22,7 @@ for _ in $(seq 1 100); do
 done
 [ -n "$port" ] || fail "the server did not say where it listens"
 
-feed=$(( 20000 + RANDOM % 20000 ))
+feed=0
 "$game" --headless --data "$dir/game" --server-port "$port" --feed-port "$feed" --quit-after 4 \
   >"$dir/game.txt" 2>&1 || fail "the game exited with $?"
 log="$dir/game/Player.log"

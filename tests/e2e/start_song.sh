@@ -36,7 +36,7 @@ if [ -n "$level" ]; then
   printf '{"selectedLevel": %s}\n' "$level" >"$dir/game/DTXFiles/$song/SongConfig.json"
 fi
 
-args=(--headless --data "$dir/game" --server-port "$port" --feed-port $(( 20000 + RANDOM % 20000 ))
+args=(--headless --data "$dir/game" --server-port "$port" --feed-port 0
       --start-song "$song")
 [ "$mode" = auto ] && args+=(--auto)
 timeout 150 "$game" "${args[@]}" >"$dir/game.txt" 2>&1 || fail "the game exited with $?"

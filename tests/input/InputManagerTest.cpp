@@ -295,7 +295,9 @@ TEST_F(InputManagerTest, HitsFromOtherThreadsWhileTheMainThreadChangesTheMapping
         }
     };
     std::thread a(drummer, 0.0), b(drummer, 1.5);
-    for (int frame = 0; frame < 400; ++frame) {
+    // At least 400 frames, and on until the drummers have played: on a loaded machine they may not
+    // have been scheduled before the frames are over.
+    for (int frame = 0; frame < 400 || sent.load() < 400; ++frame) {
         const bool odd = frame % 2 != 0;
         SetPad(EPad::SD, {{}, Midi(1, odd ? 38 : 39)});
         LocalConfig::laneNumber = odd ? 3 : 8;
