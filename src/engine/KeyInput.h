@@ -19,6 +19,8 @@ struct KeyEvent {
     bool alt = false;
     bool control = false;
     bool shift = false;
+    // When the key came, in milliseconds on the runtime's real-time clock; negative when unknown.
+    double timeStamp_ms = -1;
 };
 
 class KeyInput {
