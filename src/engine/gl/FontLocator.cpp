@@ -6,16 +6,24 @@
 namespace engine {
 
 std::optional<FontFile> FontLocator::Find(const std::string& pattern, char32_t mustHave) {
-    // fontconfig keeps its configuration once loaded; FcInit is cheap after the first call.
-    if (!FcInit()) return std::nullopt;
+    // A configuration of its own for each look-up, given back at the end: fontconfig's global
+    // one is never freed. Look-ups are rare (the program's fonts, once).
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return std::nullopt;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-    if (!pat) return std::nullopt;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    if (!pat) {
+        FcConfigDestroy(config);
+        return std::nullopt;
+    }
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
     FcPatternDestroy(pat);
-    if (!match) return std::nullopt;
+    if (!match) {
+        FcConfigDestroy(config);
+        return std::nullopt;
+    }
     std::optional<FontFile> out;
     FcChar8* file = nullptr;
     FcCharSet* chars = nullptr;
@@ -33,6 +41,7 @@ std::optional<FontFile> FontLocator::Find(const std::string& pattern, char32_t m
         out = f;
     }
     FcPatternDestroy(match);
+    FcConfigDestroy(config);
     return out;
 }
 

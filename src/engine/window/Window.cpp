@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "engine/Log.h"
 
 namespace engine {
@@ -16,6 +21,23 @@ bool EnvSet(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa unloads its driver when the process ends; the leak checker then no longer sees the
+// driver's globals and reports what they point to. Keeping the driver mapped avoids the false
+// reports (sanitizer builds only).
+void PinGlDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium"))) {
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+#endif
 
 }  // namespace
 
@@ -72,6 +94,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
         error = "OpenGL 3.3 is not available (version " + std::to_string(epoxy_gl_version()) + ")";
         return nullptr;
     }
+#if defined(__SANITIZE_ADDRESS__)
+    PinGlDriver();
+#endif
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &w->m_MaxTextureSize);
     if (const auto* r = glGetString(GL_RENDERER)) w->m_GlRenderer = reinterpret_cast<const char*>(r);
     SDL_DisableScreenSaver();
