@@ -5,6 +5,15 @@
 #include <cassert>
 #include <stdexcept>
 
+#include "engine/canvas/EventSystem.h"
+#include "engine/input/PointerInput.h"
+#include "engine/layout/ComponentFactory.h"
+#include "engine/layout/LayoutLibrary.h"
+#include "engine/render/DrawListBuilder.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/text/ITextMeasurer.h"
+#include "engine/tween/TweenManager.h"
+
 namespace engine {
 namespace {
 Runtime* g_Current = nullptr;
@@ -16,7 +25,16 @@ Runtime::Runtime(RuntimeOptions options)
       m_Prefs(m_Options.preferences ? std::move(m_Options.preferences)
                                     : std::make_unique<MemoryPreferenceStore>()),
       m_Data(m_Options.dataFolder),
+      m_Tweens(std::make_unique<TweenManager>()),
+      m_Pointer(std::make_unique<PointerInput>()),
+      m_Events(std::make_unique<EventSystem>(*this)),
+      m_Components(std::make_unique<ComponentFactory>()),
+      m_Layouts(std::make_unique<LayoutLibrary>(*this)),
+      m_TextMeasurer(std::make_unique<FixedWidthTextMeasurer>()),
+      m_NullRenderer(std::make_unique<NullRenderer>()),
+      m_DrawList(std::make_unique<DrawList>()),
       m_Loop(*m_Clock) {
+    m_Renderer = m_NullRenderer.get();
     if (g_Current) throw std::logic_error("a second engine runtime while one exists");
     if (!m_Options.logFile.empty()) {
         std::error_code ec;
@@ -38,6 +56,14 @@ Runtime::Runtime(RuntimeOptions options)
         UpdateObjects(false);
     });
     m_Loop.AddUpdate([this] { m_Keys.Deliver(); });
+    m_Keys.AddListener([this](const KeyEvent& e) { m_Events->OnKey(e); });
+    // Pointer events after the keys; tweens after everything that may start them.
+    m_Loop.AddUpdate([this] {
+        m_Pointer->BeginFrame();
+        m_Events->Process(*m_Pointer);
+    });
+    m_Loop.AddUpdate([this] { m_Tweens->Update(m_Loop.DeltaTime(), m_Loop.FrameCount()); });
+    m_Loop.AddEndOfFrame([this] { Render(); });
     m_Loop.AddEndOfFrame([this] { EndOfFrame(); });
     g_Current = this;
 }
@@ -151,7 +177,25 @@ void Runtime::Destroy(GameObject& object) {
     if (!m_InFrame) EndOfFrame();
 }
 
-void Runtime::OnObjectGone(GameObject& /*object*/) {}
+void Runtime::OnObjectGone(GameObject& object) {
+    m_Tweens->KillOwner(object);
+    m_Events->Forget(object);
+}
+
+void Runtime::SetTextMeasurer(std::unique_ptr<ITextMeasurer> measurer) {
+    if (measurer) m_TextMeasurer = std::move(measurer);
+}
+
+void Runtime::SetRenderer(IRenderer* renderer) { m_Renderer = renderer ? renderer : m_NullRenderer.get(); }
+
+void Runtime::Render() {
+    DrawListBuilder::Build(*this, *m_DrawList);
+    try {
+        m_Renderer->Render(*m_DrawList);
+    } catch (const std::exception& e) {
+        Log::Exception(std::string("renderer: ") + e.what());
+    }
+}
 
 void Runtime::RegisterScene(const std::string& name, std::function<void(Runtime&)> setUp) {
     m_Scenes[name] = std::move(setUp);

@@ -22,6 +22,16 @@
 
 namespace engine {
 
+class ComponentFactory;
+class EventSystem;
+class IRenderer;
+class ITextMeasurer;
+class LayoutLibrary;
+class NullRenderer;
+class PointerInput;
+class TweenManager;
+struct DrawList;
+
 struct RuntimeOptions {
     std::unique_ptr<IClock> clock;                 // default: the steady clock
     std::unique_ptr<PreferenceStore> preferences;  // default: in memory
@@ -59,6 +69,21 @@ public:
     // Cameras, colliders, renderers and canvases of the live objects.
     SceneRegistry& Scene() { return m_Scene; }
     const SceneRegistry& Scene() const { return m_Scene; }
+    TweenManager& Tweens() { return *m_Tweens; }
+    // Mouse, touch and typed text of this frame, taken up after the key events.
+    PointerInput& Pointer() { return *m_Pointer; }
+    EventSystem& Events() { return *m_Events; }
+    // Component kinds by name, for layouts; the engine's own are there from the start.
+    ComponentFactory& Components() { return *m_Components; }
+    // Layout resources ("Prefab/...") under the data folder.
+    LayoutLibrary& Layouts() { return *m_Layouts; }
+    const ITextMeasurer& TextMeasurer() const { return *m_TextMeasurer; }
+    // The renderer's font replaces the fixed-width measurer.
+    void SetTextMeasurer(std::unique_ptr<ITextMeasurer> measurer);
+    // Draws each frame's list at the end of the frame; the null renderer until one is set.
+    void SetRenderer(IRenderer* renderer);
+    NullRenderer& HeadlessRenderer() { return *m_NullRenderer; }
+    const DrawList& LastDrawList() const { return *m_DrawList; }
 
     const std::filesystem::path& DataFolder() const { return m_Options.dataFolder; }
     const std::filesystem::path& PersistentDataPath() const { return m_Options.persistentDataPath; }
@@ -110,6 +135,7 @@ public:
 private:
     friend class GameObject;
     void OnObjectGone(GameObject& object);
+    void Render();
     void UpdateObjects(bool fixed);
     void EndOfFrame();
     void SweepDestroyed();
@@ -120,6 +146,15 @@ private:
     std::unique_ptr<PreferenceStore> m_Prefs;
     Resources m_Data;
     SceneRegistry m_Scene;
+    std::unique_ptr<TweenManager> m_Tweens;
+    std::unique_ptr<PointerInput> m_Pointer;
+    std::unique_ptr<EventSystem> m_Events;
+    std::unique_ptr<ComponentFactory> m_Components;
+    std::unique_ptr<LayoutLibrary> m_Layouts;
+    std::unique_ptr<ITextMeasurer> m_TextMeasurer;
+    std::unique_ptr<NullRenderer> m_NullRenderer;
+    std::unique_ptr<DrawList> m_DrawList;
+    IRenderer* m_Renderer = nullptr;
     FrameLoop m_Loop;
     KeyInput m_Keys;
     std::shared_ptr<FileLogSink> m_FileSink;
