@@ -15,11 +15,14 @@ extern "C" const char* __lsan_default_options() {
 
 namespace testsupport {
 
-GlTestWindow::GlTestWindow(int width, int height) {
-    // No display and no driver chosen: SDL's offscreen driver draws with EGL instead of X.
+void UseOffscreenWithoutDisplay() {
     if (!engine::Window::DisplayProblem().empty() && !std::getenv("SDL_VIDEODRIVER")) {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
+}
+
+GlTestWindow::GlTestWindow(int width, int height) {
+    UseOffscreenWithoutDisplay();
     engine::WindowOptions o;
     o.title = "chipfall test";
     o.width = width;

@@ -12,6 +12,9 @@
 
 namespace testsupport {
 
+// With no display and no driver chosen, SDL's offscreen driver draws with EGL instead of X.
+void UseOffscreenWithoutDisplay();
+
 class GlTestWindow {
 public:
     explicit GlTestWindow(int width = 320, int height = 240);
