@@ -55,6 +55,7 @@ public:
     // A plain white texture for untextured drawing.
     const std::shared_ptr<GlTexture>& White() const { return m_White; }
     const PictureLimits& Limits() const { return m_Limits; }
+    const std::shared_ptr<GlDevice>& Device() const { return m_Device; }
 
 private:
     struct Job {
