@@ -85,7 +85,11 @@ TEST(FrameOrder, AppliesTheLoopsVerticalSyncWhileRunning) {
         SCOPED_TRACE(setting);
         rig.Runtime().Loop().SetVSyncCount(setting);
         rig.App().Step(0.01);
-        EXPECT_EQ(SDL_GL_GetSwapInterval(), setting > 0 ? 1 : 0);
+        EXPECT_EQ(rig.Host().GetWindow().VSyncCount(), setting > 0 ? 1 : 0);
+        // EGL reports the interval back; Mesa's software GLX on Xvfb takes it and reports 0.
+        if (rig.Host().GetWindow().VideoDriver() == "offscreen") {
+            EXPECT_EQ(SDL_GL_GetSwapInterval(), setting > 0 ? 1 : 0);
+        }
     }
 }
 
