@@ -121,7 +121,7 @@ std::shared_ptr<GlTexture> GlRenderer::Resolve(const Texture* texture) {
 uint32_t GlRenderer::TextureOf(const std::shared_ptr<const Texture>& texture, glm::vec2& size) {
     if (!texture) {
         size = {1, 1};
-        return m_Textures->White()->GlName();
+        return m_Atlas ? m_Atlas->WhiteTexture() : m_Textures->White()->GlName();
     }
     auto tex = Resolve(texture.get());
     if (!tex || !tex->Ready()) return 0;  // loading or failed: nothing to draw
@@ -155,6 +155,11 @@ void GlRenderer::Refuse(const char* what, size_t count) {
 
 void GlRenderer::AddTriangles(const struct DrawItem& item, uint32_t texture, size_t expectCount) {
     if (m_I.empty()) return;
+    // Text draws the atlas by itself; a shape on it is an untextured one on the white block.
+    if (m_Atlas && texture == m_Atlas->WhiteTexture()) {
+        const glm::vec2 uv = m_Atlas->WhiteUv();
+        for (auto& v : m_V) v.uv = uv;
+    }
     if (!m_Batch.Add(StateFor(item, texture), m_V.data(), m_V.size(), m_I.data(), m_I.size())) {
         Refuse("a shape with vertices", expectCount);
     }

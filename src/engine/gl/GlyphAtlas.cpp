@@ -5,7 +5,35 @@
 
 namespace engine {
 namespace {
-constexpr int kPad = 1;  // keeps linear filtering from bleeding between glyphs
+constexpr int kPad = 1;    // keeps linear filtering from bleeding between glyphs
+constexpr int kWhite = 4;  // the white block's side, at the first page's corner
+}  // namespace
+
+GlyphAtlas::GlyphAtlas(std::shared_ptr<GlDevice> device, const FontFace& face)
+    : m_Device(std::move(device)), m_Face(face) {
+    AddPage();
+}
+
+glm::vec2 GlyphAtlas::WhiteUv() const {
+    const float c = (kPad + kWhite * 0.5f) / kPageSize;
+    return {c, c};
+}
+
+void GlyphAtlas::AddPage() {
+    Page p;
+    p.texture = std::make_shared<GlTexture>(m_Device, "glyphs");
+    std::vector<uint8_t> clear(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
+    for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
+    if (m_Pages.empty()) {
+        for (int y = kPad; y < kPad + kWhite; ++y) {
+            for (int x = kPad; x < kPad + kWhite; ++x)
+                clear[(static_cast<size_t>(y) * kPageSize + x) * 4 + 3] = 255;
+        }
+        p.shelfX = kPad + kWhite;
+        p.shelfH = kWhite;
+    }
+    p.texture->Upload(kPageSize, kPageSize, clear.data());
+    m_Pages.push_back(std::move(p));
 }
 
 bool GlyphAtlas::Place(int w, int h, int& page, int& x, int& y) {
@@ -25,12 +53,7 @@ bool GlyphAtlas::Place(int w, int h, int& page, int& x, int& y) {
         return true;
     }
     if (m_Pages.size() >= static_cast<size_t>(kMaxPages)) return false;
-    Page p;
-    p.texture = std::make_shared<GlTexture>(m_Device, "glyphs");
-    std::vector<uint8_t> clear(static_cast<size_t>(kPageSize) * kPageSize * 4, 0);
-    for (size_t i = 0; i < clear.size(); i += 4) clear[i] = clear[i + 1] = clear[i + 2] = 255;
-    p.texture->Upload(kPageSize, kPageSize, clear.data());
-    m_Pages.push_back(std::move(p));
+    AddPage();
     return Place(w, h, page, x, y);
 }
 
@@ -47,6 +70,8 @@ AtlasGlyph GlyphAtlas::Get(char32_t codePoint, int pixelSize) {
             // wrong picture for that one frame.
             m_Glyphs.clear();
             for (auto& p : m_Pages) p.shelfX = p.shelfY = p.shelfH = 0;
+            m_Pages.front().shelfX = kPad + kWhite;  // the white block stays
+            m_Pages.front().shelfH = kWhite;
             ++m_Resets;
             Place(pic.width, pic.height, page, x, y);
         }

@@ -1,9 +1,11 @@
 // Glyph pictures of one font packed into atlas textures (white, coverage in alpha), so that the
 // text of a whole canvas draws with a few calls. Glyphs are added on first use; when every page is
-// full the atlas starts over, and the glyphs of the frame are added again.
+// full the atlas starts over, and the glyphs of the frame are added again. The first page keeps a
+// white block in its corner for untextured shapes.
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
 #include <unordered_map>
@@ -29,12 +31,15 @@ public:
     static constexpr int kPageSize = 1024;
     static constexpr int kMaxPages = 4;
 
-    GlyphAtlas(std::shared_ptr<GlDevice> device, const FontFace& face)
-        : m_Device(std::move(device)), m_Face(face) {}
+    // Main thread, context current: makes the first page.
+    GlyphAtlas(std::shared_ptr<GlDevice> device, const FontFace& face);
 
     // Main thread, context current.
     AtlasGlyph Get(char32_t codePoint, int pixelSize);
     size_t PageCount() const { return m_Pages.size(); }
+    // A white block on the first page, so that untextured shapes share a draw call with text.
+    uint32_t WhiteTexture() const { return m_Pages.front().texture->GlName(); }
+    glm::vec2 WhiteUv() const;
     // Counts fresh starts (tests).
     int Resets() const { return m_Resets; }
 
@@ -44,6 +49,7 @@ private:
         int shelfX = 0, shelfY = 0, shelfH = 0;
     };
     bool Place(int w, int h, int& page, int& x, int& y);
+    void AddPage();
 
     std::shared_ptr<GlDevice> m_Device;
     const FontFace& m_Face;

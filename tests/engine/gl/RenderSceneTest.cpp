@@ -370,3 +370,30 @@ TEST(RenderScene, DrawsOneTexturesSpritesInAHandfulOfCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RenderScene, DrawsPlainImagesAndTextsOfACanvasTogether) {
+    RenderRig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    auto& rt = rig.Runtime();
+    OrthoCamera(rt);
+    GameObject& canvas = CanvasRoot(rt);
+    for (int i = 0; i < 40; ++i) {
+        GameObject& button = Box(rt, "Button", canvas, {5.0f + (i % 5) * 62, 5.0f + (i / 5) * 29}, {60, 27});
+        button.AddComponent<engine::Image>().color = {0.2f, 0.3f, 0.6f, 1};
+        GameObject& label = rt.CreateObject("Text", &button);
+        label.AddComponent<RectTransform>().StretchToParent();
+        auto& t = label.AddComponent<engine::Text>();
+        t.SetText(i % 2 ? "完美" : "Good");
+        t.Settings().fontSize = 16;
+        t.Settings().alignment = engine::TextAnchor::MiddleCenter;
+    }
+    const auto shot = rig.Frame("scene_buttons");
+    // Each button's plain image comes before its text in drawing order; both use the atlas page.
+    EXPECT_LE(rig.Renderer().LastFrame().drawCalls, 2u);
+    EXPECT_TRUE(Near(PixelAt(shot, 8, 232), {51, 77, 153})) << "a button's plain image keeps its colour";
+    EXPECT_GT(CountDiffering(shot, 5, 208, 65, 235, {51, 77, 153}, 60), 20) << "its text shows on it";
+}
+
+}  // namespace
