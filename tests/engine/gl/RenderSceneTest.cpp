@@ -15,8 +15,10 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/SplineMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
+#include "engine/spline/Spline.h"
 #include "engine/text/ITextMeasurer.h"
 #include "support/RenderRig.h"
 
@@ -394,6 +396,87 @@ TEST(RenderScene, DrawsPlainImagesAndTextsOfACanvasTogether) {
     EXPECT_LE(rig.Renderer().LastFrame().drawCalls, 2u);
     EXPECT_TRUE(Near(PixelAt(shot, 8, 232), {51, 77, 153})) << "a button's plain image keeps its colour";
     EXPECT_GT(CountDiffering(shot, 5, 208, 65, 235, {51, 77, 153}, 60), 20) << "its text shows on it";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderScene, BendsAStripAlongASpline) {
+    RenderRig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    auto& rt = rig.Runtime();
+    auto& cam = OrthoCamera(rt);
+    cam.orthographic = false;
+    cam.fieldOfView = 30;
+    cam.transform().SetLocalPosition({0, 10, 0});
+    cam.transform().LookAt({0, 0, 0}, {0, 0, 1});  // looking down: x right, z up on screen
+    auto& o = rt.CreateObject("Strip");
+    auto& spline = o.AddComponent<engine::Spline>();
+    // An arch from (-3, -1) over (0, 1.25) to (3, -1) in the ground plane.
+    spline.SetNode(0, {{-3, 0, -1}, {-1, 0, 2}});
+    spline.SetNode(1, {{3, 0, -1}, {5, 0, -4}});
+    auto& strip = o.AddComponent<engine::SplineMeshRenderer>();
+    strip.width = 0.6f;
+    strip.segments = 48;
+    strip.material.color = {1, 0.6f, 0.1f, 1};
+    const auto shot = rig.Frame("scene_spline_strip");
+    const Rgb orange{255, 153, 26};
+    EXPECT_TRUE(Near(PixelAt(shot, 160, 64), orange)) << "the arch's top";
+    EXPECT_TRUE(Near(PixelAt(shot, 160, 120), kBackground)) << "under the arch";
+    EXPECT_TRUE(Near(PixelAt(shot, 30, 163), orange)) << "its left end";
+    EXPECT_TRUE(Near(PixelAt(shot, 290, 163), orange)) << "its right end";
+    EXPECT_TRUE(Near(PixelAt(shot, 160, 200), kBackground)) << "below its ends";
+    // Moving a node bends the strip anew.
+    spline.SetNodePosition(1, {3, 0, 1.5f});
+    const auto moved = rig.Frame("scene_spline_strip_moved");
+    EXPECT_FALSE(Near(PixelAt(moved, 290, 163), orange)) << "the right end left its old place";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderScene, TakesASpritesRectangleCountedFromTheTexturesBottom) {
+    RenderRig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    auto& rt = rig.Runtime();
+    OrthoCamera(rt);
+    // A sheet of 20 x 20: the upper half red, the lower half blue.
+    std::vector<uint8_t> px(20 * 20 * 4, 255);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* p = &px[(y * 20 + x) * 4];
+            p[0] = y < 10 ? 255 : 0;
+            p[1] = 0;
+            p[2] = y < 10 ? 0 : 255;
+        }
+    }
+    rig.Renderer().Textures().AddPixels("sheet", 20, 20, px, engine::GlTexture::Filter::Nearest);
+    struct Case {
+        glm::vec4 rect;
+        float x;
+        Rgb colour;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{0, 0, 20, 10}, -0.8f, {0, 0, 255}, "y 0 is the picture's bottom row: the blue half"},
+        {{0, 10, 20, 10}, 0.8f, {255, 0, 0}, "the rows above it: the red half"},
+    };
+    for (const auto& c : cases) {
+        auto& o = rt.CreateObject("Part");
+        o.transform().SetLocalPosition({c.x, 0, 10});
+        auto s = SpriteOf("sheet", 20, 20);
+        s->rect = c.rect;
+        s->pixelsPerUnit = 20;  // one unit wide, half a unit high
+        o.AddComponent<engine::SpriteRenderer>().sprite = s;
+    }
+    const auto shot = rig.Frame("scene_sprite_sheet");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Rgb p = PixelAt(shot, static_cast<int>(160 + c.x * 100), 120);
+        EXPECT_TRUE(Near(p, c.colour)) << p.r << "," << p.g << "," << p.b;
+    }
 }
 
 }  // namespace
