@@ -74,6 +74,8 @@ protected:
     Component(const Component& other) : m_Enabled(other.m_Enabled) {}
     // Engine components join the scene's registries here, before Awake.
     virtual void OnAttached() {}
+    // False for a copy that was never attached to an object.
+    bool IsAttached() const { return m_Object != nullptr; }
 
 private:
     friend class GameObject;

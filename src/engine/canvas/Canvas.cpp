@@ -100,13 +100,10 @@ GameObject* Hit(GameObject& node, const glm::vec2& p, Clip clip) {
 }  // namespace
 
 Canvas::~Canvas() {
-    if (m_Registered) SceneRegistry::Remove(runtime().Scene().Canvases(), this);
+    if (IsAttached()) SceneRegistry::Remove(runtime().Scene().Canvases(), this);
 }
 
-void Canvas::OnAttached() {
-    SceneRegistry::Add(runtime().Scene().Canvases(), this);
-    m_Registered = true;
-}
+void Canvas::OnAttached() { SceneRegistry::Add(runtime().Scene().Canvases(), this); }
 
 void Canvas::ReadLayout(LayoutFields& fields) {
     fields.Get("sortingOrder", sortingOrder);

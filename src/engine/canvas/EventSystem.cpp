@@ -12,17 +12,12 @@
 namespace engine {
 
 GameObject* EventSystem::Raycast(const glm::vec2& screen) const {
-    const auto& canvases = m_Runtime.Scene().Canvases();
-    const Canvas* order[64];
-    size_t n = 0;
-    for (Canvas* c : canvases) {
-        if (c->isActiveAndEnabled() && n < 64) order[n++] = c;
-    }
-    std::stable_sort(order, order + n,
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder > b->sortingOrder; });
-    for (size_t i = 0; i < n; ++i) {
-        const_cast<Canvas*>(order[i])->Layout();
-        if (GameObject* hit = order[i]->Raycast(screen)) return hit;
+    // The canvas drawn last is on top.
+    m_Runtime.Scene().CanvasesInDrawingOrder(m_CanvasOrder);
+    for (size_t i = m_CanvasOrder.size(); i-- > 0;) {
+        Canvas& canvas = const_cast<Canvas&>(*m_CanvasOrder[i]);
+        canvas.Layout();
+        if (GameObject* hit = canvas.Raycast(screen)) return hit;
     }
     if (Camera* cam = m_Runtime.Scene().MainCamera()) {
         RaycastHit hit;

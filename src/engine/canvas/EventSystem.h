@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class Canvas;
 class Runtime;
 
 class EventSystem {
@@ -42,6 +43,7 @@ private:
     void Release(int id);
 
     Runtime& m_Runtime;
+    mutable std::vector<const Canvas*> m_CanvasOrder;
     std::vector<PointerEventData> m_Pointers;
     GameObject* m_Selected = nullptr;
 };

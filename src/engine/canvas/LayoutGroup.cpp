@@ -40,12 +40,7 @@ void LayoutGroup::ReadGroupFields(LayoutFields& fields) {
     padding = {p.x, p.y, p.z, p.w};
     std::string a;
     fields.Get("childAlignment", a);
-    static constexpr const char* kNames[] = {"upperLeft",  "upperCenter",  "upperRight",
-                                             "middleLeft", "middleCenter", "middleRight",
-                                             "lowerLeft",  "lowerCenter",  "lowerRight"};
-    for (int i = 0; i < 9; ++i) {
-        if (a == kNames[i]) childAlignment = static_cast<TextAnchor>(i);
-    }
+    childAlignment = TextAnchorFromName(a, childAlignment);
 }
 
 void LinearLayoutGroup::ReadLayout(LayoutFields& fields) {

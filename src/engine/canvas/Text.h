@@ -1,12 +1,13 @@
 // A canvas text: font, size, alignment, line spacing, wrapping, and its layout in the rectangle
-// (rebuilt only when the text, the settings or the rectangle's size change). Rich text is off
-// unless the text enables it, so texts from outside (names, server texts) stay plain.
+// (rebuilt only when the text, the settings, the colour or the rectangle's size change). Rich
+// text is off unless the text enables it, so texts from outside (names, server texts) stay plain.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/canvas/Graphic.h"
-#include "engine/text/TextLayout.h"
+#include "engine/text/TextBlock.h"
 
 namespace engine {
 
@@ -16,27 +17,21 @@ public:
     void ReadLayout(LayoutFields& fields) override;
     DrawKind Kind() const override { return DrawKind::CanvasText; }
 
-    const std::string& text() const { return m_Text; }
-    void SetText(std::string text);
+    const std::string& text() const { return m_Block.text(); }
+    void SetText(std::string_view text) { m_Block.SetText(text); }
     // Setting any of these marks the layout stale.
-    TextSettings& Settings() {
-        m_Dirty = true;
-        return m_Settings;
-    }
-    const TextSettings& settings() const { return m_Settings; }
+    TextSettings& Settings() { return m_Block.Settings(); }
+    const TextSettings& settings() const { return m_Block.settings(); }
 
-    // The layout for the current rectangle.
+    // The layout for the current rectangle; glyphs carry the text's colour unless rich text
+    // gives them another.
     const TextLayout& Layout() const;
     float preferredWidth() const;
     // Height when laid out at the rectangle's width.
     float preferredHeight() const;
 
 private:
-    std::string m_Text;
-    mutable TextSettings m_Settings;
-    mutable TextLayout m_Layout;
-    mutable bool m_Dirty = true;
-    mutable glm::vec2 m_LaidFor{-1, -1};
+    TextBlock m_Block;
 };
 
 }  // namespace engine

@@ -19,6 +19,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SplineMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextRenderer.h"
 #include "engine/scene/BoxCollider.h"
 #include "engine/scene/Camera.h"
 #include "engine/spline/Spline.h"
@@ -33,6 +34,7 @@ ComponentFactory::ComponentFactory() {
     Register<LineRenderer>("LineRenderer");
     Register<SplineMeshRenderer>("SplineMeshRenderer");
     Register<ParticleSystem>("ParticleSystem");
+    Register<TextRenderer>("TextRenderer");
     Register<Spline>("Spline");
     Register<Animation>("Animation");
     Register<Canvas>("Canvas");

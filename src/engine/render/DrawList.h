@@ -61,6 +61,9 @@ struct RenderPass {
 struct DrawList {
     std::vector<RenderPass> passes;
     std::vector<DrawItem> items;
+    // The builder's scratch, kept with the list so that steady frames allocate nothing.
+    std::vector<const Camera*> cameraOrder;
+    std::vector<const Canvas*> canvasOrder;
     void Clear() {
         passes.clear();
         items.clear();

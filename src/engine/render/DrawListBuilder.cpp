@@ -2,6 +2,7 @@
 #include "engine/render/DrawListBuilder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "engine/Runtime.h"
@@ -17,18 +18,10 @@ void DrawListBuilder::Build(Runtime& rt, DrawList& out) {
     for (Renderer* r : scene.Renderers()) {
         if (r->isActiveAndEnabled()) r->PrepareDraw();
     }
-    // Cameras by depth; ties keep their order of creation.
-    auto& cams = scene.Cameras();
-    const Camera* sorted[32];
-    size_t n = 0;
-    for (Camera* c : cams) {
-        if (c->isActiveAndEnabled() && n < 32) sorted[n++] = c;
-    }
-    std::stable_sort(sorted, sorted + n,
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    scene.CamerasInDrawingOrder(out.cameraOrder);
     uint32_t seq = 0;
-    for (size_t ci = 0; ci < n; ++ci) {
-        const Camera& cam = *sorted[ci];
+    for (const Camera* camera : out.cameraOrder) {
+        const Camera& cam = *camera;
         RenderPass pass;
         pass.type = RenderPass::Type::Camera;
         pass.camera = &cam;
@@ -49,6 +42,8 @@ void DrawListBuilder::Build(Runtime& rt, DrawList& out) {
             item.layer = layer;
             r->Describe(item);
             item.depth = glm::dot(r->transform().TransformPoint(r->LocalCenter()) - camPos, camFwd);
+            // A NaN would break the sort's ordering.
+            if (!std::isfinite(item.depth)) item.depth = 0;
             item.sequence = seq++;
             out.items.push_back(item);
         }
@@ -62,20 +57,14 @@ void DrawListBuilder::Build(Runtime& rt, DrawList& out) {
                   });
         out.passes.push_back(pass);
     }
-    const Canvas* canvases[64];
-    size_t m = 0;
-    for (Canvas* c : scene.Canvases()) {
-        if (c->isActiveAndEnabled() && m < 64) canvases[m++] = c;
-    }
-    std::stable_sort(canvases, canvases + m,
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    for (size_t k = 0; k < m; ++k) {
-        const_cast<Canvas*>(canvases[k])->Layout();
+    scene.CanvasesInDrawingOrder(out.canvasOrder);
+    for (const Canvas* canvas : out.canvasOrder) {
+        const_cast<Canvas*>(canvas)->Layout();
         RenderPass pass;
         pass.type = RenderPass::Type::Canvas;
-        pass.canvas = canvases[k];
+        pass.canvas = canvas;
         pass.first = out.items.size();
-        canvases[k]->CollectDraws(out.items, seq);
+        canvas->CollectDraws(out.items, seq);
         pass.count = out.items.size() - pass.first;
         out.passes.push_back(pass);
     }

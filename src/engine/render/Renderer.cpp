@@ -7,13 +7,10 @@
 namespace engine {
 
 Renderer::~Renderer() {
-    if (m_Registered) SceneRegistry::Remove(runtime().Scene().Renderers(), this);
+    if (IsAttached()) SceneRegistry::Remove(runtime().Scene().Renderers(), this);
 }
 
-void Renderer::OnAttached() {
-    SceneRegistry::Add(runtime().Scene().Renderers(), this);
-    m_Registered = true;
-}
+void Renderer::OnAttached() { SceneRegistry::Add(runtime().Scene().Renderers(), this); }
 
 void Renderer::Describe(DrawItem& item) const { item.world = transform().localToWorldMatrix(); }
 

@@ -32,9 +32,6 @@ protected:
     Renderer() = default;
     Renderer(const Renderer&) = default;
     void OnAttached() override;
-
-private:
-    bool m_Registered = false;
 };
 
 }  // namespace engine

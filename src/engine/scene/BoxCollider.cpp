@@ -13,13 +13,10 @@
 namespace engine {
 
 BoxCollider::~BoxCollider() {
-    if (m_Registered) SceneRegistry::Remove(runtime().Scene().Colliders(), this);
+    if (IsAttached()) SceneRegistry::Remove(runtime().Scene().Colliders(), this);
 }
 
-void BoxCollider::OnAttached() {
-    SceneRegistry::Add(runtime().Scene().Colliders(), this);
-    m_Registered = true;
-}
+void BoxCollider::OnAttached() { SceneRegistry::Add(runtime().Scene().Colliders(), this); }
 
 void BoxCollider::ReadLayout(LayoutFields& fields) {
     fields.Get("center", center);

@@ -13,13 +13,10 @@
 namespace engine {
 
 Camera::~Camera() {
-    if (m_Registered) SceneRegistry::Remove(runtime().Scene().Cameras(), this);
+    if (IsAttached()) SceneRegistry::Remove(runtime().Scene().Cameras(), this);
 }
 
-void Camera::OnAttached() {
-    SceneRegistry::Add(runtime().Scene().Cameras(), this);
-    m_Registered = true;
-}
+void Camera::OnAttached() { SceneRegistry::Add(runtime().Scene().Cameras(), this); }
 
 void Camera::ReadLayout(LayoutFields& fields) {
     fields.Get("fieldOfView", fieldOfView);

@@ -46,9 +46,6 @@ public:
 
 protected:
     void OnAttached() override;
-
-private:
-    bool m_Registered = false;
 };
 
 }  // namespace engine

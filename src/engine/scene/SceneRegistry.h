@@ -50,6 +50,11 @@ public:
     bool Raycast(const Ray& ray, float maxDistance, RaycastHit& hit, uint32_t layerMask = 0xFFFFFFFFu) const;
     // The first active, enabled camera tagged "MainCamera", else the first active camera.
     Camera* MainCamera() const;
+    // The active, enabled cameras by depth, and the canvases by sorting order (both in drawing
+    // order; ties keep the order in which they joined). `out` is cleared first and its storage
+    // kept, so that a caller that keeps it allocates nothing from frame to frame.
+    void CamerasInDrawingOrder(std::vector<const Camera*>& out) const;
+    void CanvasesInDrawingOrder(std::vector<const Canvas*>& out) const;
 
 private:
     std::vector<Camera*> m_Cameras;

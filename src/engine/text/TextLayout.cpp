@@ -74,6 +74,16 @@ void AppendUtf8(std::string& s, char32_t c) {
 
 }  // namespace
 
+TextAnchor TextAnchorFromName(std::string_view name, TextAnchor fallback) {
+    static constexpr std::string_view kNames[] = {"upperLeft",  "upperCenter",  "upperRight",
+                                                  "middleLeft", "middleCenter", "middleRight",
+                                                  "lowerLeft",  "lowerCenter",  "lowerRight"};
+    for (int i = 0; i < 9; ++i) {
+        if (name == kNames[i]) return static_cast<TextAnchor>(i);
+    }
+    return fallback;
+}
+
 void TextLayout::DecodeUtf8(std::string_view s, std::vector<std::pair<char32_t, size_t>>& out) {
     out.clear();
     size_t i = 0;

@@ -27,6 +27,9 @@ enum class TextAnchor {
     LowerRight,
 };
 
+// "upperLeft", "upperCenter", ... "lowerRight"; `fallback` for any other name.
+TextAnchor TextAnchorFromName(std::string_view name, TextAnchor fallback);
+
 struct TextSettings {
     std::string font;
     float fontSize = 14;

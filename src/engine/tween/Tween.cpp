@@ -1,8 +1,8 @@
-// The tween kinds, each a start-value reader and a setter for the tween manager.
+// The tween kinds: each keeps its subject and its start and end values in the spec and goes
+// through a plain function pair, so that starting one allocates nothing.
 #include "engine/tween/Tween.h"
 
 #include <glm/gtc/quaternion.hpp>
-#include <memory>
 
 #include "engine/Runtime.h"
 #include "engine/canvas/RectTransform.h"
@@ -13,127 +13,142 @@
 namespace engine {
 namespace {
 
+using Spec = TweenManager::Spec;
+
 TweenManager& Manager() { return Runtime::Current().Tweens(); }
 
-int Key(TweenProperty p) { return static_cast<int>(p); }
-
-TweenManager::Spec MakeSpec(const void* target, int property, GameObject* owner, float duration) {
-    TweenManager::Spec s;
+Spec MakeSpec(void* subject, const void* target, TweenProperty p, GameObject* owner, float duration) {
+    Spec s;
+    s.subject = subject;
     s.target = target;
-    s.property = property;
+    s.property = static_cast<int>(p);
     s.owner = owner;
     s.duration = duration;
     return s;
 }
 
-template <typename T>
-T Lerp(const T& a, const T& b, float f) {
-    return a + (b - a) * f;
-}
+glm::vec4 Lerp(const Spec& s, float f) { return s.from + (s.to - s.from) * f; }
+
+glm::vec4 V4(const glm::vec3& v) { return {v, 0}; }
+glm::vec4 V4(const glm::vec2& v) { return {v, 0, 0}; }
+glm::vec4 V4(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+Color ToColor(const glm::vec4& v) { return {v.x, v.y, v.z, v.w}; }
+
+Transform& T(const Spec& s) { return *static_cast<Transform*>(s.subject); }
+RectTransform& R(const Spec& s) { return *static_cast<RectTransform*>(s.subject); }
+IColorTarget& C(const Spec& s) { return *static_cast<IColorTarget*>(s.subject); }
+Camera& Cam(const Spec& s) { return *static_cast<Camera*>(s.subject); }
 
 }  // namespace
 
 TweenHandle Tween::Value(GameObject* owner, float from, float to, float duration,
                          std::function<void(float)> setter, const void* key) {
-    TweenManager::Spec s;
-    s.target = key;
-    s.property = Key(TweenProperty::Value);
-    s.owner = owner;
-    s.duration = duration;
-    s.apply = [from, to, setter = std::move(setter)](float f) { setter(Lerp(from, to, f)); };
+    Spec s = MakeSpec(nullptr, key, TweenProperty::Value, owner, duration);
+    s.from.x = from;
+    s.to.x = to;
+    s.setter = std::move(setter);
+    s.applyFn = [](Spec& s, float f) {
+        if (s.setter) s.setter(Lerp(s, f).x);
+    };
     return Manager().Start(std::move(s));
 }
 
 TweenHandle Tween::MoveLocal(Transform& t, const glm::vec3& to, float duration) {
-    auto from = std::make_shared<glm::vec3>();
-    TweenManager::Spec s = MakeSpec(&t, Key(TweenProperty::LocalPosition), &t.gameObject(), duration);
-    s.begin = [&t, from] { *from = t.localPosition(); };
-    s.apply = [&t, from, to](float f) { t.SetLocalPosition(Lerp(*from, to, f)); };
+    Spec s = MakeSpec(&t, &t, TweenProperty::LocalPosition, &t.gameObject(), duration);
+    s.to = V4(to);
+    s.beginFn = [](Spec& s) { s.from = V4(T(s).localPosition()); };
+    s.applyFn = [](Spec& s, float f) { T(s).SetLocalPosition(glm::vec3(Lerp(s, f))); };
     return Manager().Start(std::move(s));
 }
 
 TweenHandle Tween::MoveLocalAxis(Transform& t, int axis, float to, float duration) {
     axis = axis < 0 ? 0 : axis > 2 ? 2 : axis;
-    auto from = std::make_shared<float>();
-    TweenManager::Spec s = MakeSpec(&t, Key(TweenProperty::LocalPositionX) + axis, &t.gameObject(), duration);
-    s.begin = [&t, from, axis] { *from = t.localPosition()[axis]; };
-    s.apply = [&t, from, to, axis](float f) {
-        glm::vec3 p = t.localPosition();
-        p[axis] = Lerp(*from, to, f);
-        t.SetLocalPosition(p);
+    Spec s =
+        MakeSpec(&t, &t, static_cast<TweenProperty>(static_cast<int>(TweenProperty::LocalPositionX) + axis),
+                 &t.gameObject(), duration);
+    s.axis = axis;
+    s.to.x = to;
+    s.beginFn = [](Spec& s) { s.from.x = T(s).localPosition()[s.axis]; };
+    s.applyFn = [](Spec& s, float f) {
+        glm::vec3 p = T(s).localPosition();
+        p[s.axis] = Lerp(s, f).x;
+        T(s).SetLocalPosition(p);
     };
     return Manager().Start(std::move(s));
 }
 
 TweenHandle Tween::Move(Transform& t, const glm::vec3& to, float duration) {
-    auto from = std::make_shared<glm::vec3>();
-    TweenManager::Spec s = MakeSpec(&t, Key(TweenProperty::Position), &t.gameObject(), duration);
-    s.begin = [&t, from] { *from = t.position(); };
-    s.apply = [&t, from, to](float f) { t.SetPosition(Lerp(*from, to, f)); };
+    Spec s = MakeSpec(&t, &t, TweenProperty::Position, &t.gameObject(), duration);
+    s.to = V4(to);
+    s.beginFn = [](Spec& s) { s.from = V4(T(s).position()); };
+    s.applyFn = [](Spec& s, float f) { T(s).SetPosition(glm::vec3(Lerp(s, f))); };
     return Manager().Start(std::move(s));
 }
 
 TweenHandle Tween::RotateLocal(Transform& t, const glm::vec3& eulerTo, float duration) {
-    auto from = std::make_shared<glm::quat>();
+    Spec s = MakeSpec(&t, &t, TweenProperty::LocalRotation, &t.gameObject(), duration);
     const glm::quat to = scene::Euler(eulerTo);
-    TweenManager::Spec s = MakeSpec(&t, Key(TweenProperty::LocalRotation), &t.gameObject(), duration);
-    s.begin = [&t, from] { *from = t.localRotation(); };
-    s.apply = [&t, from, to](float f) { t.SetLocalRotation(glm::slerp(*from, to, f)); };
-    return Manager().Start(std::move(s));
-}
-
-TweenHandle Tween::Scale(Transform& t, const glm::vec3& to, float duration) {
-    auto from = std::make_shared<glm::vec3>();
-    TweenManager::Spec s = MakeSpec(&t, Key(TweenProperty::LocalScale), &t.gameObject(), duration);
-    s.begin = [&t, from] { *from = t.localScale(); };
-    s.apply = [&t, from, to](float f) { t.SetLocalScale(Lerp(*from, to, f)); };
-    return Manager().Start(std::move(s));
-}
-
-TweenHandle Tween::Size(RectTransform& r, const glm::vec2& to, float duration) {
-    auto from = std::make_shared<glm::vec2>();
-    TweenManager::Spec s = MakeSpec(&r, Key(TweenProperty::SizeDelta), &r.gameObject(), duration);
-    s.begin = [&r, from] { *from = r.sizeDelta; };
-    s.apply = [&r, from, to](float f) { r.sizeDelta = Lerp(*from, to, f); };
-    return Manager().Start(std::move(s));
-}
-
-TweenHandle Tween::AnchorPos(RectTransform& r, const glm::vec2& to, float duration) {
-    auto from = std::make_shared<glm::vec2>();
-    TweenManager::Spec s = MakeSpec(&r, Key(TweenProperty::AnchoredPosition), &r.gameObject(), duration);
-    s.begin = [&r, from] { *from = r.anchoredPosition; };
-    s.apply = [&r, from, to](float f) { r.anchoredPosition = Lerp(*from, to, f); };
-    return Manager().Start(std::move(s));
-}
-
-TweenHandle Tween::ColorTo(IColorTarget& target, GameObject& owner, const engine::Color& to, float duration) {
-    auto from = std::make_shared<engine::Color>();
-    TweenManager::Spec s = MakeSpec(&target, Key(TweenProperty::Color), &owner, duration);
-    s.begin = [&target, from] { *from = target.GetColor(); };
-    s.apply = [&target, from, to](float f) {
-        target.SetColor(
-            {Lerp(from->r, to.r, f), Lerp(from->g, to.g, f), Lerp(from->b, to.b, f), Lerp(from->a, to.a, f)});
+    s.to = {to.x, to.y, to.z, to.w};
+    s.beginFn = [](Spec& s) {
+        const glm::quat q = T(s).localRotation();
+        s.from = {q.x, q.y, q.z, q.w};
+    };
+    s.applyFn = [](Spec& s, float f) {
+        const glm::quat a(s.from.w, s.from.x, s.from.y, s.from.z), b(s.to.w, s.to.x, s.to.y, s.to.z);
+        T(s).SetLocalRotation(glm::slerp(a, b, f));
     };
     return Manager().Start(std::move(s));
 }
 
+TweenHandle Tween::Scale(Transform& t, const glm::vec3& to, float duration) {
+    Spec s = MakeSpec(&t, &t, TweenProperty::LocalScale, &t.gameObject(), duration);
+    s.to = V4(to);
+    s.beginFn = [](Spec& s) { s.from = V4(T(s).localScale()); };
+    s.applyFn = [](Spec& s, float f) { T(s).SetLocalScale(glm::vec3(Lerp(s, f))); };
+    return Manager().Start(std::move(s));
+}
+
+TweenHandle Tween::Size(RectTransform& r, const glm::vec2& to, float duration) {
+    Spec s = MakeSpec(&r, &r, TweenProperty::SizeDelta, &r.gameObject(), duration);
+    s.to = V4(to);
+    s.beginFn = [](Spec& s) { s.from = V4(R(s).sizeDelta); };
+    s.applyFn = [](Spec& s, float f) { R(s).sizeDelta = glm::vec2(Lerp(s, f)); };
+    return Manager().Start(std::move(s));
+}
+
+TweenHandle Tween::AnchorPos(RectTransform& r, const glm::vec2& to, float duration) {
+    Spec s = MakeSpec(&r, &r, TweenProperty::AnchoredPosition, &r.gameObject(), duration);
+    s.to = V4(to);
+    s.beginFn = [](Spec& s) { s.from = V4(R(s).anchoredPosition); };
+    s.applyFn = [](Spec& s, float f) { R(s).anchoredPosition = glm::vec2(Lerp(s, f)); };
+    return Manager().Start(std::move(s));
+}
+
+TweenHandle Tween::ColorTo(IColorTarget& target, GameObject& owner, const engine::Color& to, float duration) {
+    Spec s = MakeSpec(&target, &target, TweenProperty::Color, &owner, duration);
+    s.to = V4(to);
+    s.beginFn = [](Spec& s) { s.from = V4(C(s).GetColor()); };
+    s.applyFn = [](Spec& s, float f) { C(s).SetColor(ToColor(Lerp(s, f))); };
+    return Manager().Start(std::move(s));
+}
+
 TweenHandle Tween::Alpha(IColorTarget& target, GameObject& owner, float to, float duration) {
-    auto from = std::make_shared<float>();
-    TweenManager::Spec s = MakeSpec(&target, Key(TweenProperty::Alpha), &owner, duration);
-    s.begin = [&target, from] { *from = target.GetColor().a; };
-    s.apply = [&target, from, to](float f) {
-        engine::Color c = target.GetColor();
-        c.a = Lerp(*from, to, f);
-        target.SetColor(c);
+    Spec s = MakeSpec(&target, &target, TweenProperty::Alpha, &owner, duration);
+    s.to.x = to;
+    s.beginFn = [](Spec& s) { s.from.x = C(s).GetColor().a; };
+    s.applyFn = [](Spec& s, float f) {
+        engine::Color c = C(s).GetColor();
+        c.a = Lerp(s, f).x;
+        C(s).SetColor(c);
     };
     return Manager().Start(std::move(s));
 }
 
 TweenHandle Tween::FieldOfView(Camera& camera, float to, float duration) {
-    auto from = std::make_shared<float>();
-    TweenManager::Spec s = MakeSpec(&camera, Key(TweenProperty::FieldOfView), &camera.gameObject(), duration);
-    s.begin = [&camera, from] { *from = camera.fieldOfView; };
-    s.apply = [&camera, from, to](float f) { camera.fieldOfView = Lerp(*from, to, f); };
+    Spec s = MakeSpec(&camera, &camera, TweenProperty::FieldOfView, &camera.gameObject(), duration);
+    s.to.x = to;
+    s.beginFn = [](Spec& s) { s.from.x = Cam(s).fieldOfView; };
+    s.applyFn = [](Spec& s, float f) { Cam(s).fieldOfView = Lerp(s, f).x; };
     return Manager().Start(std::move(s));
 }
 

@@ -2,14 +2,13 @@
 #include "engine/tween/TweenManager.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/Log.h"
 
 namespace engine {
 
 TweenHandle& TweenHandle::SetDelay(float seconds) {
-    if (auto* e = m_Manager ? m_Manager->FindEntry(m_Id) : nullptr) e->delay = std::max(0.0f, seconds);
+    if (auto* e = m_Manager ? m_Manager->FindEntry(m_Id) : nullptr) e->timing.delay = std::max(0.0f, seconds);
     return *this;
 }
 
@@ -20,8 +19,8 @@ TweenHandle& TweenHandle::SetEase(Ease ease) {
 
 TweenHandle& TweenHandle::SetLoops(int count, LoopType type) {
     if (auto* e = m_Manager ? m_Manager->FindEntry(m_Id) : nullptr) {
-        e->loops = count == 0 ? 1 : count;
-        e->loopType = type;
+        e->timing.loops = count == 0 ? 1 : count;
+        e->timing.loopType = type;
     }
     return *this;
 }
@@ -40,7 +39,10 @@ TweenHandle& TweenHandle::OnComplete(std::function<void(const std::any&)> fn, st
 }
 
 void TweenHandle::Kill(bool complete) {
-    if (auto* e = m_Manager ? m_Manager->FindEntry(m_Id) : nullptr) m_Manager->Finish(*e, complete);
+    if (auto* e = m_Manager ? m_Manager->FindEntry(m_Id) : nullptr) {
+        m_Manager->Finish(*e, complete);
+        m_Manager->Sweep();
+    }
 }
 
 bool TweenHandle::IsActive() const { return m_Manager && m_Manager->FindEntry(m_Id) != nullptr; }
@@ -54,32 +56,66 @@ TweenManager::Entry* TweenManager::FindEntry(uint64_t id) {
 
 TweenHandle TweenManager::Start(Spec spec) {
     if (spec.target) KillTarget(spec.target, spec.property);
-    auto e = std::make_unique<Entry>();
+    std::unique_ptr<Entry> e;
+    if (m_Free.empty()) {
+        e = std::make_unique<Entry>();
+    } else {
+        e = std::move(m_Free.back());
+        m_Free.pop_back();
+    }
     e->id = m_NextId++;
     e->spec = std::move(spec);
+    e->timing = {};
+    e->timing.duration = e->spec.duration;
+    e->ease = kDefaultEase;
+    e->elapsed = 0;
     e->frameStarted = m_Frame;
+    e->begun = false;
+    e->dead = false;
     const uint64_t id = e->id;
     m_Entries.push_back(std::move(e));
     return TweenHandle(this, id);
 }
 
+void TweenManager::Begin(Entry& e) {
+    e.begun = true;
+    if (e.spec.beginFn) {
+        e.spec.beginFn(e.spec);
+    } else if (e.spec.begin) {
+        e.spec.begin();
+    }
+}
+
+void TweenManager::Apply(Entry& e, float t) {
+    const float f = Evaluate(e.ease, t);
+    if (e.spec.applyFn) {
+        e.spec.applyFn(e.spec, f);
+    } else if (e.spec.apply) {
+        e.spec.apply(f);
+    }
+}
+
 void TweenManager::Finish(Entry& e, bool complete) {
     if (e.dead) return;
     if (complete) {
-        if (!e.begun && e.spec.begin) e.spec.begin();
-        e.begun = true;
-        // A yoyo with an even number of plays ends where it began.
-        const bool back = e.loopType == LoopType::Yoyo && e.loops > 0 && e.loops % 2 == 0;
-        if (e.spec.apply) e.spec.apply(Evaluate(e.ease, back ? 0.0f : 1.0f));
+        try {
+            if (!e.begun) Begin(e);
+            Apply(e, e.timing.EndFactor());
+        } catch (const std::exception& ex) {
+            Log::Exception(std::string("tween: ") + ex.what());
+        }
     }
     e.dead = true;
     if (!complete) return;
+    // A completion may start or kill tweens; this record must stay as it is until it returns.
+    ++m_Updating;
     try {
         if (e.onComplete) e.onComplete();
         if (e.onCompleteUser) e.onCompleteUser(e.user);
     } catch (const std::exception& ex) {
         Log::Exception(std::string("tween completion: ") + ex.what());
     }
+    --m_Updating;
 }
 
 void TweenManager::Update(double dt, uint64_t frame) {
@@ -91,27 +127,15 @@ void TweenManager::Update(double dt, uint64_t frame) {
         Entry& e = *m_Entries[i];
         if (e.dead || e.frameStarted >= frame) continue;
         e.elapsed += dt;
-        if (e.elapsed < e.delay) continue;
-        if (!e.begun) {
-            e.begun = true;
-            try {
-                if (e.spec.begin) e.spec.begin();
-            } catch (const std::exception& ex) {
-                Log::Exception(std::string("tween start: ") + ex.what());
-            }
-        }
-        const double d = e.spec.duration;
-        const double run = e.elapsed - e.delay;
-        if (d <= 0 || (e.loops > 0 && run >= d * e.loops)) {
+        const TweenTiming::Point p = e.timing.At(e.elapsed);
+        if (p.waiting) continue;
+        if (p.finished) {
             Finish(e, true);
             continue;
         }
-        const double cycles = run / d;
-        const auto loop = static_cast<int64_t>(std::floor(cycles));
-        float t = static_cast<float>(cycles - static_cast<double>(loop));
-        if (e.loopType == LoopType::Yoyo && (loop % 2) == 1) t = 1 - t;
         try {
-            if (e.spec.apply) e.spec.apply(Evaluate(e.ease, t));
+            if (!e.begun) Begin(e);
+            Apply(e, p.t);
         } catch (const std::exception& ex) {
             Log::Exception(std::string("tween: ") + ex.what());
             e.dead = true;
@@ -147,8 +171,23 @@ size_t TweenManager::ActiveCount() const {
 
 void TweenManager::Sweep() {
     if (m_Updating > 0) return;
-    m_Entries.erase(std::remove_if(m_Entries.begin(), m_Entries.end(), [](const auto& e) { return e->dead; }),
-                    m_Entries.end());
+    // Live ones to the front in their order; the dead behind them.
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        if (m_Entries[i]->dead) continue;
+        if (kept != i) std::swap(m_Entries[kept], m_Entries[i]);
+        ++kept;
+    }
+    while (m_Entries.size() > kept) {
+        // What the finished tween held (its callbacks' captures, the user object) goes now.
+        Entry& e = *m_Entries.back();
+        e.spec = Spec{};
+        e.onComplete = nullptr;
+        e.onCompleteUser = nullptr;
+        e.user.reset();
+        m_Free.push_back(std::move(m_Entries.back()));
+        m_Entries.pop_back();
+    }
 }
 
 }  // namespace engine

@@ -1,23 +1,24 @@
 // Tweens: a value carried from where it starts to a target over a duration, on the engine's
 // real frame time (the play clock's pause and speed do not touch them). One tween per target
 // and property at a time: a later one replaces the earlier without completing it. Tweens of an
-// object end, uncompleted, when the object is destroyed.
+// object end, uncompleted, when the object is destroyed. Finished tweens' records are kept for
+// the next ones, so that the built-in kinds start without allocating once the game has warmed up.
 #pragma once
 
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <vector>
 
 #include "engine/tween/Ease.h"
+#include "engine/tween/TweenTiming.h"
 
 namespace engine {
 
 class GameObject;
 class TweenManager;
-
-enum class LoopType { Restart, Yoyo };
 
 // A handle that stays safe after its tween ended: every call then does nothing.
 class TweenHandle {
@@ -54,6 +55,14 @@ public:
         std::function<void()> begin;
         // Applies the eased factor, 0 at the start and 1 at the end.
         std::function<void(float)> apply;
+        // The built-in kinds use these instead of the two above: plain functions over state kept
+        // here, which need no allocation.
+        void* subject = nullptr;
+        glm::vec4 from{0}, to{0};
+        int axis = 0;
+        std::function<void(float)> setter;
+        void (*beginFn)(Spec&) = nullptr;
+        void (*applyFn)(Spec&, float) = nullptr;
     };
 
     TweenHandle Start(Spec spec);
@@ -69,10 +78,8 @@ private:
     struct Entry {
         uint64_t id = 0;
         Spec spec;
-        float delay = 0;
+        TweenTiming timing;
         Ease ease = kDefaultEase;
-        int loops = 1;
-        LoopType loopType = LoopType::Restart;
         std::function<void()> onComplete;
         std::function<void(const std::any&)> onCompleteUser;
         std::any user;
@@ -83,9 +90,12 @@ private:
     };
     Entry* FindEntry(uint64_t id);
     void Finish(Entry& e, bool complete);
+    void Begin(Entry& e);
+    static void Apply(Entry& e, float t);
     void Sweep();
 
     std::vector<std::unique_ptr<Entry>> m_Entries;
+    std::vector<std::unique_ptr<Entry>> m_Free;
     uint64_t m_NextId = 1;
     uint64_t m_Frame = 0;
     int m_Updating = 0;
