@@ -23,6 +23,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SplineMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextRenderer.h"
 #include "engine/scene/Camera.h"
 
 namespace engine {
@@ -202,7 +203,9 @@ void GlRenderer::Render(const DrawList& list) {
                             : GL_DEPTH_BUFFER_BIT);
                 glDisable(GL_SCISSOR_TEST);
             }
-            m_Batch.Begin(pass.projection * pass.view, m_Framebuffer);
+            m_ViewProjection = pass.projection * pass.view;
+            m_Viewport = {w, h};
+            m_Batch.Begin(m_ViewProjection, m_Framebuffer);
             for (size_t i = pass.first; i < end; ++i) DrawOne(list.items[i], pass.view);
         } else {
             m_Batch.Flush();
@@ -269,7 +272,8 @@ void GlRenderer::DrawOne(const struct DrawItem& item, const glm::mat4& view) {
             DrawText(item);
             break;
         case DrawKind::Text:
-            break;  // no scene text renderer yet
+            DrawSceneText(item);
+            break;
     }
 }
 
@@ -560,20 +564,43 @@ void GlRenderer::DrawRawImage(const struct DrawItem& item) {
 }
 
 void GlRenderer::DrawText(const struct DrawItem& item) {
-    if (!m_Atlas) return;
     const auto& text = *static_cast<const Text*>(item.source);
     const RectTransform* rt = text.rectTransform();
     if (!rt) return;
+    const Rect& r = rt->rect();
+    // Canvas units are screen pixels times the canvas's scale.
+    const float scale = std::max(1e-3f, glm::length(glm::vec3(item.world[0])));
+    const glm::vec2 origin{r.x, r.y + r.height};
+    AddGlyphs(item, text.Layout(), text.color, text.settings().richText, scale,
+              [origin](float x, float y) { return glm::vec3(origin.x + x, origin.y - y, 0); });
+}
+
+void GlRenderer::DrawSceneText(const struct DrawItem& item) {
+    const auto& text = *static_cast<const TextRenderer*>(item.source);
     const TextLayout& layout = text.Layout();
+    // Screen pixels per text unit where the text stands, so that glyphs are made at the size
+    // they are seen (within reason: a text far away or very near keeps a usable size).
+    const glm::vec3 a = Apply(item.world, text.ToLocal({0, 0})), b = Apply(item.world, text.ToLocal({1, 0}));
+    const glm::vec4 pa = m_ViewProjection * glm::vec4(a, 1), pb = m_ViewProjection * glm::vec4(b, 1);
+    float scale = 1;
+    if (pa.w > 1e-6f && pb.w > 1e-6f) {
+        const glm::vec2 d = (glm::vec2(pb) / pb.w - glm::vec2(pa) / pa.w) * 0.5f * glm::vec2(m_Viewport);
+        scale = std::clamp(glm::length(d), 0.25f, 4.0f);
+    }
+    AddGlyphs(item, layout, text.color, text.settings().richText, scale, [&text](float x, float y) {
+        return text.ToLocal({x, y});
+    });
+}
+
+template <typename ToLocal>
+void GlRenderer::AddGlyphs(const struct DrawItem& item, const TextLayout& layout, const Color& ownColor,
+                           bool rich, float scale, ToLocal toLocal) {
+    if (!m_Atlas) return;
     const auto& glyphs = layout.Glyphs();
     const size_t n = std::min(glyphs.size(), kMaxGlyphsPerText);
     if (glyphs.size() > kMaxGlyphsPerText) Refuse("a text with glyphs", glyphs.size());
-    const Rect& r = rt->rect();
-    // Screen pixels per text unit, so that glyphs are made at the size they are seen.
-    const float scale = std::max(1e-3f, glm::length(glm::vec3(item.world[0])));
-    const float groupAlpha = text.color.a > 0 ? item.color.a / text.color.a : 1.0f;
-    const bool rich = text.settings().richText;
-    const float top = r.y + r.height;
+    // A fade of a group above the text (canvas groups) scales every glyph's alpha alike.
+    const float groupAlpha = ownColor.a > 0 ? item.color.a / ownColor.a : 1.0f;
     GlBatchState state = StateFor(item, 0);
     for (size_t i = 0; i < n; ++i) {
         const Glyph& g = glyphs[i];
@@ -582,16 +609,17 @@ void GlRenderer::DrawText(const struct DrawItem& item) {
         const AtlasGlyph a = m_Atlas->Get(g.codePoint, pixels);
         if (!a.visible) continue;
         const float k = g.size / static_cast<float>(pixels);  // atlas pixels to text units
-        const float x0 = r.x + g.position.x + static_cast<float>(a.offsetX) * k;
-        const float y1 = top - g.position.y - static_cast<float>(a.offsetY) * k;
-        const float x1 = x0 + static_cast<float>(a.width) * k, y0 = y1 - static_cast<float>(a.height) * k;
+        // Layout coordinates: from the box's upper-left corner, y down.
+        const float x0 = g.position.x + static_cast<float>(a.offsetX) * k;
+        const float y0 = g.position.y + static_cast<float>(a.offsetY) * k;
+        const float x1 = x0 + static_cast<float>(a.width) * k, y1 = y0 + static_cast<float>(a.height) * k;
         Color c = item.color;
         if (rich) c = {g.color.r, g.color.g, g.color.b, g.color.a * groupAlpha};
         const uint32_t pc = Pack(c);
-        const GlVertex q[4] = {{Apply(item.world, {x0, y0, 0}), {a.uv.x, a.uv.w}, pc},
-                               {Apply(item.world, {x1, y0, 0}), {a.uv.z, a.uv.w}, pc},
-                               {Apply(item.world, {x1, y1, 0}), {a.uv.z, a.uv.y}, pc},
-                               {Apply(item.world, {x0, y1, 0}), {a.uv.x, a.uv.y}, pc}};
+        const GlVertex q[4] = {{Apply(item.world, toLocal(x0, y1)), {a.uv.x, a.uv.w}, pc},
+                               {Apply(item.world, toLocal(x1, y1)), {a.uv.z, a.uv.w}, pc},
+                               {Apply(item.world, toLocal(x1, y0)), {a.uv.z, a.uv.y}, pc},
+                               {Apply(item.world, toLocal(x0, y0)), {a.uv.x, a.uv.y}, pc}};
         state.texture = a.texture;
         m_Batch.AddQuad(state, q);
     }

@@ -21,6 +21,7 @@
 #include "engine/gl/GlyphAtlas.h"
 #include "engine/gl/TextureStore.h"
 #include "engine/render/IRenderer.h"
+#include "engine/text/TextLayout.h"
 
 namespace engine {
 
@@ -82,6 +83,12 @@ private:
     void DrawImage(const struct DrawItem& item);
     void DrawRawImage(const struct DrawItem& item);
     void DrawText(const struct DrawItem& item);
+    void DrawSceneText(const struct DrawItem& item);
+    // Quads of a laid-out text; toLocal(x, y) turns layout coordinates (from the box's upper-left
+    // corner, y down) into the item's own frame.
+    template <typename ToLocal>
+    void AddGlyphs(const struct DrawItem& item, const TextLayout& layout, const Color& ownColor, bool rich,
+                   float scale, ToLocal toLocal);
     void AddSpriteRect(const struct DrawItem& item, const Sprite* sprite, glm::vec4 rect, bool sliced,
                        float bordersPerPixel, bool flipX, bool flipY);
     void AddTriangles(const struct DrawItem& item, uint32_t texture, size_t expectCount);
@@ -101,6 +108,8 @@ private:
     Color m_BackgroundTint{1, 1, 1, 1};
     GlBatch m_Batch;
     glm::ivec2 m_Framebuffer{1, 1};
+    glm::mat4 m_ViewProjection{1.0f};  // of the camera pass being drawn
+    glm::ivec2 m_Viewport{1, 1};
     // Scratch for one item's triangles, reused from frame to frame.
     std::vector<GlVertex> m_V;
     std::vector<uint32_t> m_I;

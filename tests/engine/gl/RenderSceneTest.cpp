@@ -17,6 +17,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SplineMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/TextRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/spline/Spline.h"
 #include "engine/text/ITextMeasurer.h"
@@ -477,6 +478,33 @@ TEST(RenderScene, TakesASpritesRectangleCountedFromTheTexturesBottom) {
         const Rgb p = PixelAt(shot, static_cast<int>(160 + c.x * 100), 120);
         EXPECT_TRUE(Near(p, c.colour)) << p.r << "," << p.g << "," << p.b;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderScene, DrawsSceneTextsCentredOnTheirObject) {
+    RenderRig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    auto& rt = rig.Runtime();
+    OrthoCamera(rt);
+    auto& o = rt.CreateObject("Combo");
+    o.transform().SetLocalPosition({0.6f, 0.5f, 10});  // (220, 70) from the top left
+    auto& t = o.AddComponent<engine::TextRenderer>();
+    t.SetText("连击 88");
+    t.Settings().fontSize = 40;  // 100 text units per scene unit: 40 pixels here
+    t.Settings().alignment = engine::TextAnchor::MiddleCenter;
+    t.color = {0.4f, 1, 0.4f, 1};
+    const auto shot = rig.Frame("scene_text");
+    const float w = t.Layout().PreferredWidth();
+    ASSERT_GT(w, 80);
+    const int half = static_cast<int>(w / 2);
+    EXPECT_GT(CountDiffering(shot, 220 - half, 50, 220 + half, 90, kBackground, 60), 300)
+        << "ink around the object";
+    EXPECT_EQ(CountDiffering(shot, 0, 0, 320, 240, kBackground, 60),
+              CountDiffering(shot, 220 - half - 2, 45, 220 + half + 2, 95, kBackground, 60))
+        << "and nowhere else";
 }
 
 }  // namespace
