@@ -13,6 +13,7 @@
 #include "core/AppManager.h"
 #include "core/AppServices.h"
 #include "core/AppTime.h"
+#include "core/ScreenLog.h"
 #include "core/SocketDebug.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
@@ -23,6 +24,7 @@
 #include "ui/ProgramHooks.h"
 #include "ui/ProgramNetworkHooks.h"
 #include "ui/ProgramServices.h"
+#include "ui/ProgramWindow.h"
 #include "ui/Scenes.h"
 #include "ui/StartSongHarness.h"
 
@@ -59,7 +61,50 @@ struct Options {
     std::optional<double> quitAfter;
     std::optional<int> feedPort;
     std::optional<int> serverPort;
+    ui::ProgramWindow::Settings window;
+    bool showLog = false;
+    bool parseError = false;
 };
+
+// The window's options; true when `a` is one of them (a bad value sets parseError).
+template <typename Value>
+bool ParseWindowOption(const std::string& a, Value&& value, Options& o) {
+    if (a == "--show-log") {
+        o.showLog = true;
+    } else if (a == "--screenshot") {
+        auto v = value();
+        if (!v || v->empty()) o.parseError = true;
+        if (v) o.window.screenshot = std::filesystem::absolute(*v);
+    } else if (a == "--screenshot-at") {
+        auto v = value();
+        char* end = nullptr;
+        const double s = v ? std::strtod(v->c_str(), &end) : -1;
+        if (!v || end == v->c_str() || *end != '\0' || !(s >= 0)) o.parseError = true;
+        o.window.screenshotAt = s;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// A window needs a display; a screenshot needs a window and a moment to be taken at.
+bool CheckWindowOptions(const Options& o) {
+    if (o.window.screenshot && o.headless) {
+        std::cerr << "chipfall: --screenshot needs a window (leave out --headless)\n";
+        return false;
+    }
+    if (o.window.screenshot && !o.window.screenshotAt && !o.quitAfter) {
+        std::cerr << "chipfall: --screenshot needs --screenshot-at or --quit-after\n";
+        return false;
+    }
+    if (!o.headless) {
+        if (const std::string problem = ui::ProgramWindow::DisplayProblem(); !problem.empty()) {
+            std::cerr << "chipfall: cannot open a window: " << problem << " (use --headless)\n";
+            return false;
+        }
+    }
+    return true;
+}
 
 void Usage() {
     std::cout << "usage: chipfall [--headless] [--data DIR] [--storage DIR] [--quit-after SECONDS]\n"
@@ -70,7 +115,10 @@ void Usage() {
                  "  --feed-port N       port of the local event feed on 127.0.0.1 (default 10022)\n"
                  "  --server-port N     port of the game server (default from the build settings)\n"
                  "  --start-song PATH   play the song at PATH of the local song root to its results\n"
-                 "  --auto              with --start-song: a scripted drummer hits every chip\n";
+                 "  --auto              with --start-song: a scripted drummer hits every chip\n"
+                 "  --screenshot FILE   write the window's picture to FILE (PNG) at --screenshot-at S,\n"
+                 "                      else in the frame of the timed quit\n"
+                 "  --show-log          show the on-screen log console from the start\n";
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -101,6 +149,8 @@ std::optional<Options> Parse(int argc, char** argv) {
             const long port = std::strtol(v->c_str(), &end, 10);
             if (end == v->c_str() || *end != '\0' || port < 0 || port > 65535) return std::nullopt;
             (a == "--feed-port" ? o.feedPort : o.serverPort) = static_cast<int>(port);
+        } else if (ParseWindowOption(a, value, o)) {
+            if (o.parseError) return std::nullopt;
         } else if (a == "--help" || a == "-h") {
             Usage();
             std::exit(0);
@@ -146,6 +196,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options& opt = *parsed;
+    if (!CheckWindowOptions(opt)) return 1;
 
     const auto home = XdgDataHome() / "chipfall";
     engine::RuntimeOptions ro;
@@ -162,9 +213,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     ro.preferences = std::make_unique<engine::JsonFilePreferenceStore>(ro.persistentDataPath / "prefs.json");
-    if (!opt.headless) {
-        std::cerr << "chipfall: there is no window yet; running without one (sound plays)\n";
-    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -185,6 +233,15 @@ int main(int argc, char** argv) {
     int rc = 0;
     try {
         engine::Runtime runtime(std::move(ro));
+        std::unique_ptr<ui::ProgramWindow> window;
+        if (!opt.headless) {
+            ui::ProgramWindow::Settings ws = opt.window;
+            ws.quitAfter = opt.quitAfter;
+            std::string error;
+            window = ui::ProgramWindow::Open(runtime, ws, error);
+            if (!window) throw std::runtime_error("cannot open a window: " + error);
+            if (opt.showLog) ScreenLog::isShowScreenLog = true;
+        }
         AppTime::Reset();
         const int choice = AppConst::LoadBuildSettings();
         if (opt.serverPort) AppConst::GameSrvPort = *opt.serverPort;
@@ -196,6 +253,10 @@ int main(int argc, char** argv) {
             if (g_QuitSignal.exchange(false)) AppManager::Quit();
         });
         runtime.Loop().Run();
+        if (window && !window->ScreenshotDone()) {
+            std::cerr << "chipfall: the screenshot was not written\n";
+            rc = 1;
+        }
     } catch (const std::exception& e) {
         std::cerr << "chipfall: " << e.what() << "\n";
         rc = 1;

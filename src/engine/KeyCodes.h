@@ -53,6 +53,8 @@ public:
     static constexpr int Print = 316;
     static constexpr int SysReq = 317;
     static constexpr int Menu = 319;
+    // Game-controller buttons: the first (A) is 330, the others follow in SDL's button order.
+    static constexpr int JoystickButton0 = 330;
 
     // The key code of an SDL key code (SDL_Keycode); None for a key this program has no code for.
     static int FromSdl(int32_t sdlKey);

@@ -1,0 +1,50 @@
+// The program's window: opens the engine's window host for the runtime, puts the on-screen
+// log's console on its immediate-mode layer and writes the screenshot asked for on the command
+// line (at a given second, else in the frame the timed quit comes).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/window/WindowHost.h"
+
+namespace engine {
+class Runtime;
+}
+
+namespace ui {
+
+class ProgramWindow {
+public:
+    struct Settings {
+        std::optional<std::filesystem::path> screenshot;
+        std::optional<double> screenshotAt;  // seconds after start
+        std::optional<double> quitAfter;     // the timed quit, when there is one
+    };
+
+    // Why the program cannot open a window here, in one line; empty when it can.
+    static std::string DisplayProblem();
+    // Call before the timed quit is set up, so that a screenshot due at the same time comes first.
+    static std::unique_ptr<ProgramWindow> Open(engine::Runtime& runtime, const Settings& settings,
+                                               std::string& error);
+
+    ~ProgramWindow();
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    engine::WindowHost& Host() { return *m_Host; }
+    // False when a screenshot was asked for and not written.
+    bool ScreenshotDone() const { return !m_Settings.screenshot || m_Written; }
+
+private:
+    explicit ProgramWindow(engine::Runtime& runtime) : m_Runtime(runtime) {}
+
+    engine::Runtime& m_Runtime;
+    std::unique_ptr<engine::WindowHost> m_Host;
+    Settings m_Settings;
+    bool m_Written = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The program in a real window: `--screenshot FILE --quit-after 2` writes a PNG of the window
+# (1280 x 720, the console drawn over the main scene with its log lines), and without a display
+# the program says so in one line and exits non-zero.
+set -euo pipefail
+exe="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null || true; exit 1; }
+
+# No display and no driver chosen: one line, a non-zero exit, no window.
+rc=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$exe" --data "$dir/nodisplay" --quit-after 1 \
+  >"$dir/out.txt" 2>"$dir/err.txt" || rc=$?
+[ "$rc" -ne 0 ] || fail "no display, yet exit code 0"
+[ "$(wc -l <"$dir/err.txt")" -eq 1 ] || fail "expected one line on stderr: $(cat "$dir/err.txt")"
+grep -q "no display" "$dir/err.txt" || fail "the line does not say why: $(cat "$dir/err.txt")"
+
+# Under Xvfb (DISPLAY) or SDL's offscreen driver, whichever the test runner gave.
+if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
+shot="$dir/shot.png"
+rc=0
+SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 2 --screenshot "$shot" --show-log \
+  >"$dir/out.txt" 2>&1 || rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+[ -s "$shot" ] || fail "no screenshot written"
+grep -q "screenshot: $shot" "$dir/out.txt" || fail "the log does not name the screenshot"
+
+python3 - "$shot" <<'PY' || fail "the picture is not the program's window"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat, w = 8, b"", 0
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        assert (depth, ctype, interlace) == (8, 6, 0), "expected 8-bit RGBA"
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+assert (w, h) == (1280, 720), f"window of {w}x{h}"
+raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 4] if i >= 4 else 0
+        b, c = prev[i], prev[i - 4] if i >= 4 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+def px(x, y): return tuple(rows[y][x * 4:x * 4 + 3])
+# The console: white at 0.8 over the scene, with dark text in its first lines at the top left.
+assert all(180 <= v <= 230 for v in px(640, 600)), f"console background {px(640, 600)}"
+dark = sum(1 for y in range(0, 130) for x in range(0, 600) if max(px(x, y)) < 90)
+assert dark > 500, f"only {dark} text pixels in the console's first lines"
+print(f"window {w}x{h}, {dark} text pixels")
+PY
+echo "window screenshot: ok"
