@@ -19,12 +19,14 @@ TEST(SoundFrontThreads, ADrumHitFromAnotherThreadSoundsInTheNextBlock) {
     std::atomic<int> played{0};
     std::atomic<int> heard{0};
     std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
     // The first block that begins after a hit returned starts with it.
     std::thread audio([&] {
         std::vector<float> block(audiotest::kBlock * 2);
         while (!stop) {
             const int before = played.load();
             front.System().Render(block.data(), audiotest::kBlock);
+            ++blocks;
             if (before > heard) {
                 EXPECT_FLOAT_EQ(block[0], fronttest::kDrumLevel) << "hit " << before;
                 heard = before;
@@ -39,6 +41,10 @@ TEST(SoundFrontThreads, ADrumHitFromAnotherThreadSoundsInTheNextBlock) {
             played = i;
             audiotest::WaitFor([&] { return heard >= i; }, 5.0);
             front.NoteGroup()->Stop();
+            // A stop fades over a few ms of output: the next hit waits until that has been mixed,
+            // so its first block holds it alone.
+            const int stoppedAt = blocks.load();
+            audiotest::WaitFor([&] { return blocks.load() >= stoppedAt + 2; }, 5.0);
         }
     });
     // Meanwhile the frames run the fade pass, which drops the stopped voices.
