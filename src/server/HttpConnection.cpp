@@ -85,7 +85,7 @@ void HttpConnection::OnRead(std::error_code ec, size_t count) {
         Close();
         return;
     }
-    m_In.append(m_ReadBuffer.data(), count);
+    m_In.append(m_ReadBuffer, count);
     const size_t end = m_In.find("\r\n\r\n");
     if (end == std::string::npos) {
         if (m_In.size() > maxHead) {

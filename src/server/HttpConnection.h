@@ -3,7 +3,6 @@
 // socket's strand; CloseSoon may be called from any thread.
 #pragma once
 
-#include <array>
 #include <asio.hpp>
 #include <chrono>
 #include <cstdio>
@@ -43,7 +42,8 @@ private:
     asio::steady_timer m_Deadline;
     std::shared_ptr<HttpFileServer> m_Server;
     std::string m_In;
-    std::array<char, 4096> m_ReadBuffer{};
+    // Asio comes first in every file of the server (its memory helpers depend on it).
+    char m_ReadBuffer[4096] = {};
     std::string m_Out;
     std::FILE* m_File = nullptr;
     uint64_t m_Left = 0;
