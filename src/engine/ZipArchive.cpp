@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace engine {
 
@@ -15,12 +16,22 @@ zip_file_t* F(void* p) { return static_cast<zip_file_t*>(p); }
 
 std::string ArchiveError(zip_t* archive) { return zip_strerror(archive); }
 
+// Opening an archive and reading an entry's header turn DOS times into calendar times (mktime), and
+// glibc reloads the time zone there under a lock of its own that the thread checker cannot see:
+// archives on several threads take turns for those two calls.
+std::mutex& TimeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 }  // namespace
 
 std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file, const std::string& password,
                                              std::string& error) {
     int code = 0;
+    std::unique_lock lock(TimeLock());
     zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
+    lock.unlock();
     if (!archive) {
         zip_error_t e;
         zip_error_init_with_code(&e, code);
@@ -45,6 +56,7 @@ uint64_t ZipArchive::Count() const {
 
 std::optional<ZipArchive::Entry> ZipArchive::Stat(uint64_t index, std::string& error) const {
     zip_t* archive = Z(m_Archive);
+    std::lock_guard lock(TimeLock());
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     zip_stat_t st;
     zip_stat_init(&st);
