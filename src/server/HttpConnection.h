@@ -42,7 +42,6 @@ private:
     asio::steady_timer m_Deadline;
     std::shared_ptr<HttpFileServer> m_Server;
     std::string m_In;
-    // Asio comes first in every file of the server (its memory helpers depend on it).
     char m_ReadBuffer[4096] = {};
     std::string m_Out;
     std::FILE* m_File = nullptr;
