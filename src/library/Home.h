@@ -163,9 +163,12 @@ public:
     // Hands the entry's download to the manager, with the entry's view, the top bar and `listener`
     // as its listeners; true when the manager took it.
     static bool StartDownload(const FolderPtr& folder, const ItemPtr& listener, bool retry);
-    // The folder lies strictly inside the package root (never the root itself): the only folders
-    // the library deletes.
+    // The folder lies strictly inside the package root (never the root itself): the only folders a
+    // download deletes.
     static bool IsInsidePackageRoot(const std::string& folder);
+    // The folder lies strictly inside one of the two song roots: the only folders the delete button
+    // of a box, song or package removes.
+    static bool IsInsideSongRoot(const std::string& folder);
 
     // --- Song details
 
@@ -200,8 +203,10 @@ private:
     static LibraryJob& StartJob(std::string name, LibraryJob::Work work);
     static void ReapStoppedJobs(bool wait);
     static void OnPackageDownloadFinish(const std::weak_ptr<Folder>& package);
-    // Deletes a package folder with everything in it; false, after its dialog, when it cannot.
-    static bool DeletePackageFolder(const Folder& entry, const std::string& folder);
+    // Deletes a box, song or package folder with everything in it, when `inside` says it may;
+    // false, after its dialog, when it cannot.
+    static bool DeleteEntryFolder(const Folder& entry, const std::string& folder,
+                                  bool (*inside)(const std::string&));
     static void ChooseStoredLevel(const Folder& entry);
     static double Now();
 

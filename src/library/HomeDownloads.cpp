@@ -29,8 +29,9 @@ bool IsSharingViolation(const std::error_code& ec) {
 
 }  // namespace
 
-bool Home::IsInsidePackageRoot(const std::string& folder) {
-    const std::string root = AppConst::NetDtxFilePath();
+namespace {
+
+bool IsStrictlyInside(const std::string& folder, const std::string& root) {
     if (root.empty()) return false;
     const fs::path relative =
         fs::path(AppConst::ReplaceSeparatorChar(folder))
@@ -40,10 +41,21 @@ bool Home::IsInsidePackageRoot(const std::string& folder) {
     return !rest.empty() && rest != "." && engine::IsSafeRelativePath(rest);
 }
 
-bool Home::DeletePackageFolder(const Folder& entry, const std::string& folder) {
-    if (!IsInsidePackageRoot(folder)) {
-        engine::Log::Error("Refused to delete " + folder + ": not a folder inside the package root");
-        OneButton("删除过程发生错误", "not a folder inside the package root: " + folder);
+}  // namespace
+
+bool Home::IsInsidePackageRoot(const std::string& folder) {
+    return IsStrictlyInside(folder, AppConst::NetDtxFilePath());
+}
+
+bool Home::IsInsideSongRoot(const std::string& folder) {
+    return IsInsidePackageRoot(folder) || IsStrictlyInside(folder, AppConst::DtxFilePath());
+}
+
+bool Home::DeleteEntryFolder(const Folder& entry, const std::string& folder,
+                             bool (*inside)(const std::string&)) {
+    if (!inside(folder)) {
+        engine::Log::Error("Refused to delete " + folder + ": not a folder inside a song root");
+        OneButton("删除过程发生错误", "not a folder inside a song root: " + folder);
         return false;
     }
     std::error_code ec;
@@ -71,7 +83,7 @@ void Home::OnClickDelete(const ItemPtr& item) {
             const std::string folder = FullPath(*entry);
             std::error_code ec;
             if (!fs::exists(folder, ec)) return;
-            if (!DeletePackageFolder(*entry, folder)) return;
+            if (!DeleteEntryFolder(*entry, folder, &IsInsideSongRoot)) return;
             cacheList.erase(folder);
             entry->state = DownloadState::NeedDownload;
             if (const auto view = weakItem.lock()) view->Refresh();
@@ -101,7 +113,7 @@ void Home::StartDownload(const std::string& songPkgName, const ItemPtr& listener
     const std::string folder = FullPath(*entry);
     std::error_code ec;
     if (fs::exists(folder, ec)) {
-        if (!DeletePackageFolder(*entry, folder)) return;
+        if (!DeleteEntryFolder(*entry, folder, &IsInsidePackageRoot)) return;
         cacheList.erase(folder);
         if (selectedItem) selectedItem->Refresh();
     }
