@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/Log.h"
+#include "engine/PathResolver.h"
 #include "engine/TextFormat.h"
 #include "engine/TextUtil.h"
 #include "engine/ZipArchive.h"
@@ -30,17 +31,6 @@ using Result = PackageUnpacker::Result;
 
 Result Fail(Outcome outcome, std::string message, std::string lastEntry = {}, int error = 0) {
     return {outcome, std::move(message), std::move(lastEntry), error};
-}
-
-std::vector<std::string> Components(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
 }
 
 // Names are stored as GBK unless the archive marks them as UTF-8; back slashes become separators
@@ -158,7 +148,7 @@ std::optional<std::string> PackageUnpacker::SafeEntryPath(const std::string& nam
         return std::nullopt;
     }
     std::string out;
-    for (const std::string& part : Components(path)) {
+    for (const std::string& part : engine::PathComponents(path)) {
         if (part == "..") return std::nullopt;
         if (part == ".") continue;
         out += out.empty() ? part : "/" + part;
@@ -192,7 +182,7 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     if (!fs::is_directory(job.packageRoot, ec)) {
         return Fail(Outcome::NoTarget, "指定的目录: " + job.packageRoot.string() + " 不存在!");
     }
-    const std::vector<std::string> package = Components(job.packageFolder);
+    const std::vector<std::string> package = engine::PathComponents(job.packageFolder);
     if (package.empty() || !SafeEntryPath(job.packageFolder)) {
         return Fail(Outcome::NoTarget, "not a package folder: " + job.packageFolder);
     }
@@ -214,7 +204,7 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
         if (!safe)
             return Fail(Outcome::UnsafeEntry, "the entry \"" + name + "\" lies outside the package", name);
         if (entry->isLink) return Fail(Outcome::UnsafeEntry, "the entry \"" + name + "\" is a link", name);
-        const std::vector<std::string> parts = Components(*safe);
+        const std::vector<std::string> parts = engine::PathComponents(*safe);
         bool inside = parts.size() >= package.size();
         for (size_t k = 0; inside && k < package.size(); ++k) {
             inside = engine::AsciiLower(parts[k]) == engine::AsciiLower(package[k]);

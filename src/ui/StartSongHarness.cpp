@@ -42,17 +42,6 @@ constexpr int kVelocity = 100;
 
 double Now() { return engine::Runtime::Current().RealtimeSinceStartup(); }
 
-std::vector<std::string> Parts(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
-
 // What drives the pad on this kit: a note of a MIDI device first, else the keyboard key.
 std::optional<CKeyAssign> InputOf(int pad) {
     const auto& slots = KeyConfig::keyAssign[pad];
@@ -244,7 +233,7 @@ engine::Task StartSongHarness::Run() {
     }
     if (package) {
         // The package grid comes from the server's tree.
-        const std::string first = Parts(*normalised).front();
+        const std::string first = engine::PathComponents(*normalised).front();
         since = Now();
         while (!Home::GetFolderFromCache(first)) {
             if (Now() - since > kListWait_s) {
@@ -258,7 +247,7 @@ engine::Task StartSongHarness::Run() {
 
     // Box by box, then the song: each is clicked twice, as a player selects it and then opens it.
     const std::shared_ptr<GameRun> before = GameRun::m_Run;
-    const auto parts = Parts(*normalised);
+    const auto parts = engine::PathComponents(*normalised);
     std::string folder;
     for (size_t i = 0; i < parts.size(); ++i) {
         folder = folder.empty() ? parts[i] : folder + "/" + parts[i];

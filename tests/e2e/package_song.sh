@@ -8,30 +8,14 @@ set -euo pipefail
 game="$1"; server="$2"
 song="NetDTXFiles/demo-pack/morning-groove"
 
-dir=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -n 30 "$dir/server.txt" "$dir/game.txt" 2>/dev/null; exit 1; }
-
-"$server" --data "$dir/server" --port 0 --web-port 0 >"$dir/server.txt" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.txt")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the server did not say where it listens"
-grep -q '^packages on http://127\.0\.0\.1:[0-9]*/$' "$dir/server.txt" || fail "the server did not say where its packages are"
+. "$(dirname "$0")/lib.sh"
+e2e_start_server "$server" --web-port 0
+e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' || fail "the server did not say where its packages are"
 
 play() {
   rc=0
   timeout 150 "$game" --headless --data "$dir/game" --server-port "$port" \
-    --feed-port $(( 20000 + RANDOM % 20000 )) "$@" >"$dir/game.txt" 2>&1 || rc=$?
+    --feed-port 0 "$@" >"$dir/game.txt" 2>&1 || rc=$?
   log="$dir/game/Player.log"
 }
 
