@@ -1,6 +1,6 @@
 # Shared by the end-to-end scripts: a temporary folder that is removed at exit, a failure that shows
 # the ends of the logs, and the local game server started on a free port.
-#   . lib.sh; e2e_start_server SERVER   -> $port, the server's output in $dir/server.txt
+#   . lib.sh; e2e_start_server SERVER [ARGS...]   -> $port, the server's output in $dir/server.txt
 
 dir=$(mktemp -d)
 server_pid=
@@ -11,10 +11,11 @@ e2e_cleanup() {
 trap e2e_cleanup EXIT
 fail() { echo "FAIL: $*"; tail -n 30 "$dir/server.txt" "$dir/game.txt" 2>/dev/null; exit 1; }
 
-# Starts SERVER with its data under $dir/server on a port the system picks, and waits until it says
-# where it listens.
+# Starts SERVER (with ARGS) with its data under $dir/server on a port the system picks, and waits
+# until it says where it listens.
 e2e_start_server() {
-  "$1" --data "$dir/server" --port 0 >"$dir/server.txt" 2>&1 &
+  local program="$1"; shift
+  "$program" --data "$dir/server" --port 0 "$@" >"$dir/server.txt" 2>&1 &
   server_pid=$!
   port=
   for _ in $(seq 1 200); do
@@ -24,4 +25,13 @@ e2e_start_server() {
     sleep 0.05
   done
   fail "the server did not say where it listens"
+}
+
+# Waits (a few seconds at most) until FILE has a line matching the extended regular expression RE.
+e2e_wait_for_line() {
+  for _ in $(seq 1 100); do
+    grep -qE "$2" "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
 }
