@@ -15,6 +15,7 @@
 #include "net/Network.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
+#include "ui/TextureMgr.h"
 
 namespace ui {
 
@@ -39,8 +40,9 @@ void ProgramHooks::DisposeSoundFront() {
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
     if (!root) return;
-    // In the root's order: downloads and the texture cache come with their areas, then the
-    // game-server client, then input.
+    // In the root's order: downloads come with their area, then the texture cache, the
+    // game-server client and input.
+    root->gameObject().AddComponent<TextureMgr>();
     root->gameObject().AddComponent<Network>();
     auto& input = root->gameObject().AddComponent<InputManager>();
     // On a desktop a USB drum kit arrives through the system's MIDI ports.
