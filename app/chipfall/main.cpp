@@ -20,6 +20,7 @@
 #include "engine/Runtime.h"
 #include "net/Network.h"
 #include "net/NetworkOnlineServices.h"
+#include "ui/CanvasScreens.h"
 #include "ui/FallbackScreens.h"
 #include "ui/ProgramHooks.h"
 #include "ui/ProgramNetworkHooks.h"
@@ -224,8 +225,10 @@ int main(int argc, char** argv) {
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
     ui::ProgramHooks hooks;
     AppServices::Install(&hooks);
-    // Until the real screens exist, dialogs and notices go to the log.
-    ui::FallbackScreens screens;
+    // The real screens; every dialog and notice also goes to the log, and without a window the
+    // dialogs whose only answer is to quit are answered there.
+    ui::FallbackScreens screenLog(/*answerQuitDialogs=*/opt.headless);
+    ui::CanvasScreens screens(&screenLog);
     AppServices::Install(&screens);
     NetworkOnlineServices online;
     AppServices::Install(&online);
@@ -247,7 +250,7 @@ int main(int argc, char** argv) {
         AppTime::Reset();
         const int choice = AppConst::LoadBuildSettings();
         if (opt.serverPort) AppConst::GameSrvPort = *opt.serverPort;
-        ui::RegisterScenes(runtime, {static_cast<ServerAndress>(choice)});
+        ui::RegisterScenes(runtime, {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless});
         runtime.LoadScene("Start");
         AppManager::Initialize();
         if (opt.quitAfter) runtime.Loop().InvokeAfter(nullptr, *opt.quitAfter, [] { AppManager::Quit(); });

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-enum class MessageBoxType : int { None = 0, YesOrNo = 1, Done = 2 };
+// Quorrel: the layout's QR-code picture beside the message, with the one button of Done.
+enum class MessageBoxType : int { None = 0, YesOrNo = 1, Done = 2, Quorrel = 3 };
 
 class IScreenServices {
 public:

@@ -34,7 +34,7 @@ void FallbackScreens::MessageBoxShow(const std::string& title, const std::string
                                      std::function<void()> /*cancel*/, int /*fontSize*/) {
     // Texts are passed on as they are: never as a format.
     engine::Log::Warning("Dialog: " + title + ": " + des);
-    if (!confirm || !IsQuitDialog(title, des)) return;
+    if (!m_AnswerQuitDialogs || !confirm || !IsQuitDialog(title, des)) return;
     engine::Log::Warning("Dialog: nobody can answer it here; the program quits");
     // As the dialog's button would, on the main thread in a later frame.
     Loom::Initialize();

@@ -1,6 +1,6 @@
-// What the program does with the screens' calls until the real screens replace it: every dialog
-// and notice goes to the log, so a headless run says what it would have shown, and a dialog whose
-// only answer is to quit the program quits it.
+// The log of the screens' calls: every dialog and notice goes to the log as plain text, so a run
+// says what it showed, and (unless told otherwise) a dialog whose only answer is to quit the program
+// quits it, for a headless run where nobody can answer.
 #pragma once
 
 #include "core/ScreenServices.h"
@@ -9,6 +9,8 @@ namespace ui {
 
 class FallbackScreens : public IScreenServices {
 public:
+    explicit FallbackScreens(bool answerQuitDialogs = true) : m_AnswerQuitDialogs(answerQuitDialogs) {}
+
     void MessageBoxShow(const std::string& title, const std::string& des, MessageBoxType type,
                         std::function<void()> confirm, std::function<void()> cancel, int fontSize) override;
     void RightTipsInsertMsg(const std::string& title, const std::string& content, float delayHide,
@@ -16,6 +18,9 @@ public:
 
     // The dialogs whose confirm only quits the program (looked up in the current language).
     static bool IsQuitDialog(const std::string& title, const std::string& des);
+
+private:
+    bool m_AnswerQuitDialogs;
 };
 
 }  // namespace ui

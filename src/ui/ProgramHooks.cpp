@@ -16,6 +16,7 @@
 #include "net/Network.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
+#include "ui/TextureMgr.h"
 
 namespace ui {
 
@@ -40,9 +41,9 @@ void ProgramHooks::DisposeSoundFront() {
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
     if (!root) return;
-    // In the root's order: downloads, the texture cache (with the screens), the game-server client,
-    // then input.
+    // In the root's order: downloads, the texture cache, the game-server client, then input.
     root->gameObject().AddComponent<SongDownloadManager>();
+    root->gameObject().AddComponent<TextureMgr>();
     root->gameObject().AddComponent<Network>();
     auto& input = root->gameObject().AddComponent<InputManager>();
     // On a desktop a USB drum kit arrives through the system's MIDI ports.

@@ -4,16 +4,50 @@
 #include "core/AppManager.h"
 #include "core/ScreenLog.h"
 #include "core/SocketDebug.h"
+#include "engine/canvas/Canvas.h"
+#include "engine/canvas/RectTransform.h"
+#include "engine/layout/LayoutLibrary.h"
+#include "ui/HelpUI.h"
+#include "ui/MessageBox.h"
+#include "ui/RightTips.h"
 #include "ui/Splash.h"
 
 namespace ui {
+
+namespace {
+
+constexpr const char* kMainCanvasLayout = "Prefab/UI/MainCanvas";
+
+}  // namespace
+
+engine::GameObject& CreateMainCanvas(engine::Runtime& rt) {
+    if (engine::GameObject* canvas = rt.Layouts().Instantiate(kMainCanvasLayout)) {
+        if (canvas->tag() == "MainCanvas" && canvas->GetComponent<engine::Canvas>()) return *canvas;
+        rt.Destroy(*canvas);
+    }
+    auto& root = rt.CreateObject("MainCanvas");
+    root.SetTag("MainCanvas");
+    root.AddComponent<engine::RectTransform>();
+    root.AddComponent<engine::Canvas>();
+    return root;
+}
+
+const std::vector<std::string>& MainSceneResources() {
+    static const std::vector<std::string> kResources = {kMainCanvasLayout, MessageBox::kLayout,
+                                                        RightTips::kLayout, "Prefab/UI/ShortcutPads",
+                                                        HelpUI::kLayout};
+    return kResources;
+}
 
 void RegisterScenes(engine::Runtime& runtime, SceneSettings settings) {
     runtime.RegisterScene("Start", [settings](engine::Runtime& rt) {
         auto& splash = rt.CreateObject("Splash").AddComponent<Splash>();
         splash.Server = settings.server;
+        splash.m_PlayLogo = settings.showLogo;
+        splash.m_MainResources = MainSceneResources();
     });
     runtime.RegisterScene("Main", [](engine::Runtime& rt) {
+        CreateMainCanvas(rt);
         auto& root = rt.CreateObject("AppManager");
         root.AddComponent<ScreenLog>();
         root.AddComponent<AppManager>();

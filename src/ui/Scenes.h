@@ -1,6 +1,9 @@
-// The program's two scenes: "Start" (the start screen) and "Main" (the application root and its
-// diagnostics).
+// The program's two scenes: "Start" (the start screen) and "Main" (the main canvas the screens
+// hang under, the application root and its diagnostics).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "core/AppConst.h"
 #include "engine/Runtime.h"
@@ -9,9 +12,18 @@ namespace ui {
 
 struct SceneSettings {
     ServerAndress server = ServerAndress::本机调试;
+    // The start screen's logo fade and progress bar (a window shows them).
+    bool showLogo = false;
 };
 
 // Registers both scenes; load "Start" to run the program.
 void RegisterScenes(engine::Runtime& runtime, SceneSettings settings);
+
+// The canvas tagged "MainCanvas" that every screen hangs under (a bare one when its layout is
+// missing).
+engine::GameObject& CreateMainCanvas(engine::Runtime& runtime);
+
+// The layout resources the main scene's screens start with, prepared while the logo shows.
+const std::vector<std::string>& MainSceneResources();
 
 }  // namespace ui

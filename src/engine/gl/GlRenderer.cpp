@@ -24,6 +24,7 @@
 #include "engine/render/SplineMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/TextRenderer.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Camera.h"
 
 namespace engine {
@@ -129,12 +130,34 @@ std::shared_ptr<GlTexture> GlRenderer::Resolve(const Texture* texture) {
     return tex;
 }
 
+std::shared_ptr<GlTexture> GlRenderer::OwnTexture(const std::shared_ptr<const Texture>& texture) {
+    auto it = m_Owned.find(texture.get());
+    if (it != m_Owned.end() && !it->second.description.expired()) return it->second.texture;
+    auto tex = std::make_shared<GlTexture>(m_Device, texture->name);
+    const auto& px = *texture->pixels;
+    const int w = texture->width, h = texture->height, maxSide = m_Textures->Limits().maxSide;
+    const bool fits = w > 0 && h > 0 && w <= maxSide && h <= maxSide &&
+                      px.size() == static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    if (fits) {
+        tex->Upload(w, h, px.data());
+    } else {
+        Log::Error("picture not drawn (size does not fit): " + texture->name);
+        tex->MarkFailed();
+    }
+    m_Owned[texture.get()] = {texture, tex};
+    return tex;
+}
+
+void GlRenderer::DropReleasedTextures() {
+    std::erase_if(m_Owned, [](const auto& entry) { return entry.second.description.expired(); });
+}
+
 uint32_t GlRenderer::TextureOf(const std::shared_ptr<const Texture>& texture, glm::vec2& size) {
     if (!texture) {
         size = {1, 1};
         return m_Atlas ? m_Atlas->WhiteTexture() : m_Textures->White()->GlName();
     }
-    auto tex = Resolve(texture.get());
+    auto tex = texture->pixels ? OwnTexture(texture) : Resolve(texture.get());
     if (!tex || !tex->Ready()) return 0;  // loading or failed: nothing to draw
     // Sprite rectangles are in the pixels the description states, even when the picture was
     // scaled down to fit the limits.
@@ -178,6 +201,7 @@ void GlRenderer::AddTriangles(const struct DrawItem& item, uint32_t texture, siz
 
 void GlRenderer::Render(const DrawList& list) {
     const auto start = std::chrono::steady_clock::now();
+    DropReleasedTextures();
     m_Device->Collect();
     m_Textures->Upload();
     if (m_BackgroundStream) m_BackgroundStream->Update();

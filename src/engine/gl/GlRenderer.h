@@ -97,6 +97,10 @@ private:
     void AddTriangles(const struct DrawItem& item, uint32_t texture, size_t expectCount);
     GlBatchState StateFor(const struct DrawItem& item, uint32_t texture) const;
     uint32_t TextureOf(const std::shared_ptr<const Texture>& texture, glm::vec2& size);
+    // The GL texture of a description that carries its own pixels, uploaded on first use.
+    std::shared_ptr<GlTexture> OwnTexture(const std::shared_ptr<const Texture>& texture);
+    // Lets go of the GL textures whose descriptions nobody holds any more.
+    void DropReleasedTextures();
     void Refuse(const char* what, size_t count);
 
     std::shared_ptr<GlDevice> m_Device;
@@ -105,6 +109,11 @@ private:
     std::unique_ptr<TextureStore> m_Textures;
     std::filesystem::path m_TextureRoot;
     std::unordered_map<std::string, std::shared_ptr<GlTexture>> m_ByName;
+    struct Owned {
+        std::weak_ptr<const Texture> description;
+        std::shared_ptr<GlTexture> texture;
+    };
+    std::unordered_map<const Texture*, Owned> m_Owned;
     std::shared_ptr<GlTexture> m_ParticleDot;
     std::shared_ptr<GlTexture> m_Background;
     std::shared_ptr<StreamTexture> m_BackgroundStream;

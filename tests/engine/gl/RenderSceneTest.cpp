@@ -399,6 +399,40 @@ TEST(RenderScene, DrawsPlainImagesAndTextsOfACanvasTogether) {
     EXPECT_GT(CountDiffering(shot, 5, 208, 65, 235, {51, 77, 153}, 60), 20) << "its text shows on it";
 }
 
+TEST(RenderScene, DrawsAPictureThatCarriesItsPixelsAndLetsItGoWithItsLastHolder) {
+    RenderRig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    auto& rt = rig.Runtime();
+    OrthoCamera(rt);
+    GameObject& canvas = CanvasRoot(rt);
+    // 2 x 2: red, green over blue, white; drawn over 100 x 100 pixels at the lower left.
+    auto texture = std::make_shared<engine::Texture>();
+    texture->name = "decoded";
+    texture->width = texture->height = 2;
+    texture->pixels = std::make_shared<const std::vector<uint8_t>>(
+        std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255});
+    auto sprite = std::make_shared<engine::Sprite>();
+    sprite->texture = texture;
+    sprite->rect = {0, 0, 2, 2};
+    GameObject& box = Box(rt, "Picture", canvas, {0, 0}, {100, 100});
+    auto& image = box.AddComponent<engine::Image>();
+    image.sprite = sprite;
+    std::weak_ptr<const engine::Texture> watch = texture;
+    texture.reset();
+    sprite.reset();
+    const auto shot = rig.Frame("scene_decoded_picture");
+    // Rows come top first: red and green on the upper half of the box (window rows 140..190),
+    // each pixel's colour at the middle of its quarter.
+    EXPECT_TRUE(Near(PixelAt(shot, 25, 165), {255, 0, 0}, 24));
+    EXPECT_TRUE(Near(PixelAt(shot, 75, 165), {0, 255, 0}, 24));
+    EXPECT_TRUE(Near(PixelAt(shot, 25, 215), {0, 0, 255}, 24));
+    EXPECT_TRUE(Near(PixelAt(shot, 75, 215), {255, 255, 255}, 24));
+    EXPECT_FALSE(watch.expired()) << "the image holds it";
+    image.sprite.reset();
+    rig.Frame("scene_decoded_picture_gone");
+    EXPECT_TRUE(watch.expired()) << "the renderer keeps no description alive";
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,42 @@
+// The real screens behind the core's calls.
+#include "ui/CanvasScreens.h"
+
+#include "engine/Runtime.h"
+#include "engine/canvas/Canvas.h"
+#include "ui/BaseUI.h"
+#include "ui/MessageBox.h"
+#include "ui/RightTips.h"
+#include "ui/TextureMgr.h"
+
+namespace ui {
+
+void CanvasScreens::MessageBoxShow(const std::string& title, const std::string& des, MessageBoxType type,
+                                   std::function<void()> confirm, std::function<void()> cancel,
+                                   int fontSize) {
+    if (m_Log) m_Log->MessageBoxShow(title, des, type, confirm, cancel, fontSize);
+    MessageBox::Show(title, des, type, std::move(confirm), std::move(cancel), fontSize);
+}
+
+void CanvasScreens::MessageBoxEnableShow() { MessageBox::EnableShow(); }
+
+void CanvasScreens::RightTipsInsertMsg(const std::string& title, const std::string& content, float delayHide,
+                                       int msgType) {
+    if (m_Log) m_Log->RightTipsInsertMsg(title, content, delayHide, msgType);
+    RightTips::InsertMsg(title, content, delayHide, msgType);
+}
+
+void CanvasScreens::RightTipsHide() {
+    if (RightTips* tips = RightTips::Instance()) tips->Hide();
+}
+
+void CanvasScreens::RegisterEvents() { BaseUI::RegisterEvents(); }
+
+void CanvasScreens::ClearAllTexture() { TextureMgr::ClearAllTexture(); }
+
+void CanvasScreens::MatchCanvasWidth() {
+    auto* rt = engine::Runtime::TryCurrent();
+    engine::GameObject* main = rt ? rt->FindWithTag("MainCanvas") : nullptr;
+    if (auto* canvas = main ? main->GetComponent<engine::Canvas>() : nullptr) canvas->matchWidthOrHeight = 0;
+}
+
+}  // namespace ui

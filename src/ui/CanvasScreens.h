@@ -1,0 +1,30 @@
+// The core's screen services answered by the real screens: dialogs go to MessageBox, notices to
+// RightTips, the texture cache is TextureMgr, and the screen framework listens for input. Every
+// dialog and notice is also handed to a log (the program's FallbackScreens), so a run says in its
+// log what it showed, and a headless run still answers the dialogs whose only answer is to quit.
+#pragma once
+
+#include "core/ScreenServices.h"
+
+namespace ui {
+
+class CanvasScreens : public IScreenServices {
+public:
+    // `log` must outlive this object; null for none.
+    explicit CanvasScreens(IScreenServices* log) : m_Log(log) {}
+
+    void MessageBoxShow(const std::string& title, const std::string& des, MessageBoxType type,
+                        std::function<void()> confirm, std::function<void()> cancel, int fontSize) override;
+    void MessageBoxEnableShow() override;
+    void RightTipsInsertMsg(const std::string& title, const std::string& content, float delayHide,
+                            int msgType) override;
+    void RightTipsHide() override;
+    void RegisterEvents() override;
+    void ClearAllTexture() override;
+    void MatchCanvasWidth() override;
+
+private:
+    IScreenServices* m_Log;
+};
+
+}  // namespace ui

@@ -1,0 +1,16 @@
+// Small helpers for the canvas texts of the screens.
+#pragma once
+
+#include <string>
+
+namespace engine {
+class GameObject;
+}
+
+namespace ui {
+
+// The object's text shows the language key's text and follows language changes; the layout's
+// own text stays while the key has none. Nothing happens for a null object or one without a text.
+void BindLanguageText(engine::GameObject* object, const std::string& key);
+
+}  // namespace ui
