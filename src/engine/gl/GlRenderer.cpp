@@ -99,7 +99,10 @@ std::shared_ptr<GlTexture> GlRenderer::Resolve(const Texture* texture) {
     if (!texture || texture->name.empty()) return nullptr;
     if (auto it = m_ByName.find(texture->name); it != m_ByName.end()) return it->second;
     std::shared_ptr<GlTexture> tex = m_Textures->Find(texture->name);
-    if (!tex && !m_TextureRoot.empty()) {
+    if (!tex && texture->pixels) {
+        // Decoded by code: the pixels come with the description (AddPixels checks their size).
+        tex = m_Textures->AddPixels(texture->name, texture->width, texture->height, *texture->pixels);
+    } else if (!tex && !m_TextureRoot.empty()) {
         // A name from a layout or a skin: a file under the texture folder, never outside it.
         for (const char* ext : {"", ".png", ".jpg", ".jpeg"}) {
             const auto path = ResolveUnder(m_TextureRoot, texture->name + ext);
