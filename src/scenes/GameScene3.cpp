@@ -318,12 +318,12 @@ void GameScene3::CreateChipGameObject(CChip& chip) {
             original = line[channel == EChannel::BarLine ? 0 : 1];
             if (!original) return;
         } else {
-            if (!LaneIsOpen(EnumConverter::LaneFromChannel(channel))) return;
             const int id = EnumConverter::GetNotePrefabID(channel);
             if (id < 0) {
                 engine::Log::Warning("No note template for " + ChannelText(channel));
                 return;
             }
+            if (!LaneIsOpen(EnumConverter::LaneFromChannel(channel))) return;
             original =
                 static_cast<size_t>(id) < noteTemp.size() ? noteTemp[static_cast<size_t>(id)] : nullptr;
             if (!original) {

@@ -70,6 +70,12 @@ void SceneWorld::StepToTime(double t_ms) {
     ADD_FAILURE() << "the run clock does not move";
 }
 
+bool SceneWorld::LogHas(std::string_view part) const {
+    const auto lines = world->app.LogCapture().Lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.text.find(part) != std::string::npos; });
+}
+
 void SceneWorld::Hit(EPad pad) {
     STInputEvent e;
     e.Pad = pad;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/ChartBuilder.h"
 #include "game/GameRun.h"
@@ -45,6 +46,8 @@ public:
 
     // Frames of at most 10 ms until the run's clock reads exactly t_ms.
     void StepToTime(double t_ms);
+    // Some line of the log holds the text.
+    bool LogHas(std::string_view part) const;
     // A judged hit on the pad at the run clock now, as the logic hands it to the scene.
     void Hit(EPad pad);
 
