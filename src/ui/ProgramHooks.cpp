@@ -13,6 +13,7 @@
 #include "library/DemoSongs.h"
 #include "library/Home.h"
 #include "net/Network.h"
+#include "scenes/DemoSkin.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
 
@@ -56,6 +57,9 @@ void ProgramHooks::InputDispose() { InputManager::Dispose(); }
 void ProgramHooks::InstallDemoSongs() {
     DemoSongs::InstallIfEmpty(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSongs::kFolder,
                               AppConst::DtxFilePath());
+    // With the songs, the demo skin, so that the skin setting has one to offer.
+    DemoSkin::InstallMissing(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSkin::kFolder,
+                             AppConst::SkinPath());
 }
 
 void ProgramHooks::LoadFavorites() { Home::LoadFavorites(); }
