@@ -12,6 +12,7 @@
 #include "input/Input_Desktop_Midi.h"
 #include "library/DemoSongs.h"
 #include "library/Home.h"
+#include "library/SongDownloadManager.h"
 #include "net/Network.h"
 #include "scenes/DemoSkin.h"
 #include "sound/FmodMusicManager.h"
@@ -40,8 +41,9 @@ void ProgramHooks::DisposeSoundFront() {
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
     if (!root) return;
-    // In the root's order: downloads and the texture cache come with their areas, then the
-    // game-server client, then input.
+    // In the root's order: downloads, the texture cache (with the screens), the game-server client,
+    // then input.
+    root->gameObject().AddComponent<SongDownloadManager>();
     root->gameObject().AddComponent<Network>();
     auto& input = root->gameObject().AddComponent<InputManager>();
     // On a desktop a USB drum kit arrives through the system's MIDI ports.
@@ -65,6 +67,8 @@ void ProgramHooks::InstallDemoSongs() {
 void ProgramHooks::LoadFavorites() { Home::LoadFavorites(); }
 
 void ProgramHooks::StopScanFolder() { Home::Shutdown(); }
+
+void ProgramHooks::DownloadFixedUpdate() { SongDownloadManager::_FixedUpdate(); }
 
 void ProgramHooks::RunUpdate() {
     // A copy: the run may replace itself (restart) during its own update.
