@@ -4,7 +4,8 @@
 // For the start, the middle and the end of the song it prints the time of a whole frame (the run's
 // scheduling, the scene's placement and pools, the draw-list build) and of the draw-list build
 // alone, and the heap allocations of each frame, counted by a replaced global operator new; the
-// start includes the frames in which the pools fill.
+// start includes the frames in which the pools fill. The same run on the null scene, last, shows
+// what of it is the run's own.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -108,8 +109,8 @@ void EndRun() {
     LocalConfig::RestoreDefaults();
 }
 
-// False when the run did not start on the default lane scene.
-bool PlayThrough(const char* track, int difficulty) {
+// False when the run did not start (on the default lane scene, unless `laneScene` is false).
+bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
     testsupport::TestAppOptions appOptions;
     appOptions.dataFolder = CHIPFALL_BUILD_DATA_DIR;
     appOptions.screenWidth = 1280;
@@ -123,7 +124,7 @@ bool PlayThrough(const char* track, int difficulty) {
     LocalConfig::bMute = true;
     GameRules::SetGameRules(gametest::SampleGameConfig());
     LaneScenes scenes;
-    RunServices::Install(static_cast<IRunScenes*>(&scenes));
+    if (laneScene) RunServices::Install(static_cast<IRunScenes*>(&scenes));
     runtest::RunDriver driver(app);
 
     const Folder song = DenseChart().Write(app.StorageRoot() / "songs" / "dense");
@@ -131,14 +132,14 @@ bool PlayThrough(const char* track, int difficulty) {
         !driver.StepUntil(
             [] { return GameRun::m_Run && GameRun::m_Run->GetGameState() == GameState::Playing; }, 10.0,
             kDt)) {
-        std::printf("%s track: the run did not start\n", track);
+        std::printf("%s: the run did not start\n", track);
         EndRun();
         return false;
     }
     GameRun& run = *GameRun::m_Run;
     auto* scene = dynamic_cast<GameScene3*>(GameRun::m_GameScene);
-    if (!scene) {
-        std::printf("%s track: the run has no default lane scene\n", track);
+    if (laneScene && !scene) {
+        std::printf("%s: the run has no default lane scene\n", track);
         EndRun();
         return false;
     }
@@ -169,11 +170,15 @@ bool PlayThrough(const char* track, int difficulty) {
         }
         Measure(segment->frame, [&] { driver.Step(kDt); });
         Measure(segment->build, [&] { engine::DrawListBuilder::Build(app.Runtime(), scratch); });
-        mostShown = std::max(mostShown, scene->m_ObjPool.ShownCount());
+        if (scene) mostShown = std::max(mostShown, scene->m_ObjPool.ShownCount());
     }
-    std::printf("%s track: %ld drum chips, %zu chips in all; at most %zu shown at once, %zu chip objects\n",
-                track, static_cast<long>(drums), run.songFile.listChip.size(), mostShown,
-                scene->lineListRoot->childCount());
+    std::printf("%s: %ld drum chips, %zu chips in all", track, static_cast<long>(drums),
+                run.songFile.listChip.size());
+    if (scene) {
+        std::printf("; at most %zu shown at once, %zu chip objects", mostShown,
+                    scene->lineListRoot->childCount());
+    }
+    std::printf("\n");
     for (auto& s : segments) {
         Report(std::string("  frame, ") + s.name, s.frame);
         Report(std::string("  draw-list build, ") + s.name, s.build);
@@ -187,7 +192,8 @@ bool PlayThrough(const char* track, int difficulty) {
 int main() {
     engine::ScopedLogSink quiet(std::make_shared<engine::CapturingLogSink>());
     std::printf("Default lane scene: one frame of 1/60 s on the CPU side (null renderer)\n");
-    const bool straight = PlayThrough("straight", 0);
-    const bool spline = PlayThrough("spline", 1);
-    return straight && spline ? 0 : 1;
+    const bool straight = PlayThrough("straight track", 0);
+    const bool spline = PlayThrough("spline track", 1);
+    const bool alone = PlayThrough("the run alone, null scene", 0, false);
+    return straight && spline && alone ? 0 : 1;
 }
