@@ -104,7 +104,8 @@ engine::Task GameRun::StartGame(GameRunConfig config) {
     CreateStaffScene(*run, config);
     const std::string songFolder = std::filesystem::path(run->songInfo.dtxFullPath).parent_path().string();
     RunServices::Sound().LoadSound(SongFileSounds(run->songFile), songFolder);
-    RunServices::Sound().LoadDefaultSound("22kHz");
+    // The player's tone set, not a fixed one: a run start keeps the choice of the tone tab.
+    RunServices::Sound().LoadDefaultSound(LocalConfig::toneQuality);
     screens.HomeHide();
     screens.OverlayShow();
     run->RegeisterEvents(run->instrumentType);

@@ -226,6 +226,15 @@ TEST(StartSequence, SoloStartRunsItsStepsInOrderBehindTheCurtain) {
     EXPECT_EQ(Scene()->Count("ComeDown"), 0);
 }
 
+TEST(StartSequence, RunStartKeepsThePlayersToneSet) {
+    RunWorld world;
+    LocalConfig::toneQuality = "11kHz";
+    auto options = world.Options(DrumChart());
+    StartAndFinish(world, options);
+    EXPECT_GE(world.trace.IndexOf("Sound.LoadDefaultSound 11kHz"), 0);
+    EXPECT_LT(world.trace.IndexOf("Sound.LoadDefaultSound 22kHz"), 0) << "the default set over the choice";
+}
+
 TEST(StartSequence, OldRunGoesOnlyOnceTheCurtainIsDown) {
     RunWorld world;
     StartAndFinish(world, world.Options(DrumChart()));
