@@ -5,9 +5,10 @@
 
 namespace testsupport {
 
-RenderRig::RenderRig(int width, int height) {
+RenderRig::RenderRig(int width, int height, std::filesystem::path dataFolder) {
     UseOffscreenWithoutDisplay();
     TestAppOptions options;
+    options.dataFolder = std::move(dataFolder);
     options.screenWidth = width;
     options.screenHeight = height;
     m_App = std::make_unique<TestApp>(options);

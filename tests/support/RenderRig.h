@@ -2,6 +2,7 @@
 // run a frame and look at its pixels. Pictures are kept under the build folder's screenshots/.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,8 @@ namespace testsupport {
 
 class RenderRig {
 public:
-    explicit RenderRig(int width = 320, int height = 240);
+    // `dataFolder` empty: the repository's data/; the build's data folder has the generated pictures.
+    explicit RenderRig(int width = 320, int height = 240, std::filesystem::path dataFolder = {});
     ~RenderRig();
 
     bool ok() const { return m_Host != nullptr; }
