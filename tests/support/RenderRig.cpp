@@ -5,10 +5,8 @@
 
 namespace testsupport {
 
-RenderRig::RenderRig(int width, int height, std::filesystem::path dataFolder) {
+RenderRig::RenderRig(int width, int height, TestAppOptions options) {
     UseOffscreenWithoutDisplay();
-    TestAppOptions options;
-    options.dataFolder = std::move(dataFolder);
     options.screenWidth = width;
     options.screenHeight = height;
     m_App = std::make_unique<TestApp>(options);

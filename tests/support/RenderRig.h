@@ -2,7 +2,6 @@
 // run a frame and look at its pixels. Pictures are kept under the build folder's screenshots/.
 #pragma once
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -15,8 +14,7 @@ namespace testsupport {
 
 class RenderRig {
 public:
-    // `dataFolder` empty: the repository's data/; the build's data folder has the generated pictures.
-    explicit RenderRig(int width = 320, int height = 240, std::filesystem::path dataFolder = {});
+    explicit RenderRig(int width = 320, int height = 240, TestAppOptions options = {});
     ~RenderRig();
 
     bool ok() const { return m_Host != nullptr; }

@@ -39,8 +39,15 @@ using engine::KeyCodes;
 using testsupport::CountDiffering;
 using testsupport::PixelAt;
 
+// The build's data folder: it has the pictures the build draws.
+testsupport::TestAppOptions BuildData() {
+    testsupport::TestAppOptions options;
+    options.dataFolder = CHIPFALL_BUILD_DATA_DIR;
+    return options;
+}
+
 struct Window {
-    Window() : rig(1920, 1080, CHIPFALL_BUILD_DATA_DIR) {
+    Window() : rig(1920, 1080, BuildData()) {
         if (!rig.ok()) return;
         rig.App().Step(0.01);
         world = std::make_unique<testsupport::ScreenWorld>(rig.Runtime());
