@@ -12,6 +12,7 @@
 #include "input/Input_Desktop_Midi.h"
 #include "library/DemoSongs.h"
 #include "library/Home.h"
+#include "library/SongDownloadManager.h"
 #include "net/Network.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
@@ -40,8 +41,8 @@ void ProgramHooks::DisposeSoundFront() {
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
     if (!root) return;
-    // In the root's order: downloads come with their area, then the texture cache, the
-    // game-server client and input.
+    // In the root's order: downloads, the texture cache, the game-server client, then input.
+    root->gameObject().AddComponent<SongDownloadManager>();
     root->gameObject().AddComponent<TextureMgr>();
     root->gameObject().AddComponent<Network>();
     auto& input = root->gameObject().AddComponent<InputManager>();
@@ -63,6 +64,8 @@ void ProgramHooks::InstallDemoSongs() {
 void ProgramHooks::LoadFavorites() { Home::LoadFavorites(); }
 
 void ProgramHooks::StopScanFolder() { Home::Shutdown(); }
+
+void ProgramHooks::DownloadFixedUpdate() { SongDownloadManager::_FixedUpdate(); }
 
 void ProgramHooks::RunUpdate() {
     // A copy: the run may replace itself (restart) during its own update.

@@ -17,6 +17,7 @@ public:
     void InstallDemoSongs() override;
     void LoadFavorites() override;
     void StopScanFolder() override;
+    void DownloadFixedUpdate() override;
     void RunUpdate() override;
     void RunFixedUpdate() override;
 };
