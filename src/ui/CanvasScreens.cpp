@@ -4,6 +4,7 @@
 #include "engine/Runtime.h"
 #include "engine/canvas/Canvas.h"
 #include "ui/BaseUI.h"
+#include "ui/HomeUI.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/TextureMgr.h"
@@ -38,5 +39,7 @@ void CanvasScreens::MatchCanvasWidth() {
     engine::GameObject* main = rt ? rt->FindWithTag("MainCanvas") : nullptr;
     if (auto* canvas = main ? main->GetComponent<engine::Canvas>() : nullptr) canvas->matchWidthOrHeight = 0;
 }
+
+int CanvasScreens::CurSongLevelIndex() { return HomeUI::m_CurSongLevelIndex; }
 
 }  // namespace ui

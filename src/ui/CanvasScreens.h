@@ -22,6 +22,7 @@ public:
     void RegisterEvents() override;
     void ClearAllTexture() override;
     void MatchCanvasWidth() override;
+    int CurSongLevelIndex() override;
 
 private:
     IScreenServices* m_Log;
