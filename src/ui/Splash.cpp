@@ -158,7 +158,8 @@ engine::Task Splash::PrepareMainScene() {
     for (;;) {
         const float progress = LoadProgress();
         if (m_Slider) m_Slider->SetFillAmount(progress < kHeldProgress ? progress : 1);
-        if (progress >= kHeldProgress) break;
+        // By count: the share can round below the held mark with every resource loaded.
+        if (progress >= kHeldProgress || m_Loaded >= m_MainResources.size()) break;
         co_await engine::NextFrame();
         runtime().Layouts().Load(m_MainResources[m_Loaded]);
         ++m_Loaded;
