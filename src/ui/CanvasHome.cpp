@@ -4,6 +4,7 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/ScrollRect.h"
 #include "library/Folder.h"
+#include "library/Home.h"
 #include "ui/HomeUI.h"
 #include "ui/ItemH.h"
 #include "ui/TextureMgr.h"
@@ -12,7 +13,14 @@
 namespace ui {
 
 void CanvasHome::Show() {
-    if (HomeUI* home = HomeUI::Instance()) home->Show();
+    HomeUI* home = HomeUI::Instance();
+    if (!home) return;
+    home->Show();
+    // The first time, the view of the tab that is on is listed (the package grid).
+    if (!m_Listed) {
+        m_Listed = true;
+        Home::OnChangeView(Home::m_CurrentScrollView, Home::m_CurrentSelectGenre);
+    }
 }
 
 void CanvasHome::Hide() {

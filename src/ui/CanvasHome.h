@@ -33,6 +33,9 @@ public:
     void RefreshDownloadProgress(bool active, float value, const std::string& text) override;
     std::shared_ptr<ProgressListener> TopNav() override;
     void ClearPreviewSprite() override;
+
+private:
+    bool m_Listed = false;
 };
 
 }  // namespace ui

@@ -3,12 +3,17 @@
 // robot's walk among packages that are not downloaded.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <variant>
 
 #include "core/AppServices.h"
+#include "core/Common.h"
+#include "core/Language.h"
 #include "core/LocalConfig.h"
 #include "engine/KeyCodes.h"
+#include "engine/TextFormat.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/InputField.h"
@@ -25,7 +30,10 @@
 #include "ui/HomeUI.h"
 #include "ui/HorseLamp2.h"
 #include "ui/ItemH.h"
+#include "ui/ItemSongLevel.h"
+#include "ui/MessageBox.h"
 #include "ui/SearchUI.h"
+#include "ui/TopNav.h"
 
 namespace {
 
@@ -308,6 +316,274 @@ TEST(HomeUI, RankRowsFromTheServerList) {
     EXPECT_TRUE(second->activeSelf());
     rig.ui().SetSongRankList(nlohmann::json::array());
     EXPECT_TRUE(rig.ui().m_RankList.empty());
+}
+
+// A song folder with three charts on storage, as a song list's entry.
+std::shared_ptr<Folder> SongOnStorage(const std::filesystem::path& root, const std::string& name) {
+    const auto folder = root / name;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "set.def") << "#TITLE " << name
+                                      << "\n#L1LABEL BASIC\n#L1FILE a.dtx\n#L2LABEL ADVANCED\n#L2FILE b.dtx\n"
+                                         "#L3LABEL EXTREME\n#L3FILE c.dtx\n";
+    for (const char* chart : {"a.dtx", "b.dtx", "c.dtx"}) {
+        std::ofstream(folder / chart) << "#TITLE " << name << "\n#BPM 120\n#00111: 01\n";
+    }
+    auto entry = std::make_shared<Folder>(FolderType::Song);
+    entry->title = name;
+    entry->curFolder = name;
+    entry->rootFolder = root.string();
+    entry->onClick = [](const std::shared_ptr<IItemView>& item) { Home::OnSelectItem(item); };
+    return entry;
+}
+
+TEST(HomeUI, LevelButtonsFadeInAndCycleWithTheirSaves) {
+    HomeRig rig;
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    auto song = SongOnStorage(root, "groove");
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {song}, Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(0.2);
+    Home::OnSelectItem(rig.Pool(HomePanelType::SubFolder)[0]->view());
+    ASSERT_EQ(song->dtxFiles.size(), 3u);
+    auto& levels = rig.ui().m_SongLevelItemList;
+    ASSERT_EQ(levels.size(), 5u);
+    // Hidden until 0.2 s after the refresh, then one every 0.02 s; the two spare buttons stay hidden.
+    EXPECT_FALSE(levels[0]->gameObject().activeSelf());
+    rig.app.StepFor(0.21);
+    EXPECT_TRUE(levels[0]->gameObject().activeSelf());
+    EXPECT_FALSE(levels[2]->gameObject().activeSelf());
+    rig.app.StepFor(0.1);
+    EXPECT_TRUE(levels[2]->gameObject().activeSelf());
+    EXPECT_FALSE(levels[3]->gameObject().activeSelf());
+    EXPECT_FALSE(levels[4]->gameObject().activeSelf());
+    EXPECT_TRUE(levels[0]->m_BgSelected->activeSelf());
+    EXPECT_EQ(HomeUI::m_CurSongLevelIndex, 0);
+
+    const std::filesystem::path config = root / "groove" / "SongConfig.json";
+    for (int expected : {1, 2, 0}) {
+        ScreenWorld::Key('a');
+        rig.app.Step();
+        EXPECT_EQ(HomeUI::m_CurSongLevelIndex, expected);
+        EXPECT_EQ(Common::LoadSongJson((root / "groove" / "a.dtx").string()).selectedLevel, expected);
+        EXPECT_TRUE(levels[static_cast<size_t>(expected)]->m_BgSelected->activeSelf());
+    }
+    EXPECT_TRUE(std::filesystem::exists(config));
+}
+
+TEST(HomeUI, NextLevelDoesNothingInTheGrid) {
+    HomeRig rig;
+    rig.Grid(3);
+    Home::OnSelectItem(rig.Pool()[0]->view());
+    HomeUI::m_CurSongLevelIndex = 0;
+    ScreenWorld::Key('a');
+    rig.app.Step();
+    EXPECT_EQ(HomeUI::m_CurSongLevelIndex, 0);
+}
+
+TEST(HomeUI, SongListMovesAndEscapeGoesUpAndOut) {
+    HomeRig rig;
+    MessageBox::EnableShow();
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    rig.ui().CreateItemList(HomePanelType::SubFolder,
+                            {SongOnStorage(root, "one"), SongOnStorage(root, "two")},
+                            Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(0.2);
+    auto& rows = rig.Pool(HomePanelType::SubFolder);
+    ItemH* back = rig.ui().m_SubFolderBack;
+    Home::OnSelectItem(rows[1]->view());
+    ScreenWorld::Key(KeyCodes::LeftArrow);  // any row: the Back row
+    rig.app.Step();
+    EXPECT_EQ(Home::selectedItem, back->view());
+    ScreenWorld::Key(KeyCodes::DownArrow);  // nothing while on the Back row
+    rig.app.Step();
+    EXPECT_EQ(Home::selectedItem, back->view());
+    ScreenWorld::Key(KeyCodes::RightArrow);  // from the Back row: the first row
+    rig.app.Step();
+    EXPECT_EQ(Home::selectedItem, rows[0]->view());
+    ScreenWorld::Key(KeyCodes::UpArrow);  // first row: nothing
+    rig.app.Step();
+    EXPECT_EQ(Home::selectedItem, rows[0]->view());
+    ScreenWorld::Key(KeyCodes::RightArrow);  // not on the Back row: nothing
+    rig.app.Step();
+    EXPECT_EQ(Home::selectedItem, rows[0]->view());
+    ScreenWorld::Key(KeyCodes::Menu);  // nothing in a song list
+    rig.app.Step();
+    EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::SubFolder);
+
+    // Escape: first the Back row, then up one level.
+    ScreenWorld::Key(KeyCodes::Escape);
+    rig.app.Step();
+    EXPECT_EQ(Home::selectedItem, back->view());
+    ScreenWorld::Key(KeyCodes::Escape);
+    rig.app.Step();
+    EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::LocalLib);
+
+    // In the grid Escape asks to quit.
+    ScreenWorld::Key(KeyCodes::Escape);
+    rig.app.Step();
+    ASSERT_NE(MessageBox::Instance(), nullptr);
+    EXPECT_EQ(MessageBox::Instance()->m_TitleText->text(), Language::Get("QuitAppTitle"));
+}
+
+TEST(HomeUI, GenreFilterAndLocalFolderHelp) {
+    struct Case {
+        ScrollViewType view;
+        std::string genre;
+        std::vector<std::string> genres;  // one package per genre text
+        int shown;
+        bool help;
+    };
+    const Case cases[] = {
+        {ScrollViewType::NetLib, "首页", {"首页", "流行,首页", "教材"}, 2, false},
+        {ScrollViewType::NetLib, "", {"首页", "教材"}, 2, false},
+        {ScrollViewType::NetLib, "首页", {}, 0, false},
+        {ScrollViewType::LocalLib, "", {}, 0, true},
+        {ScrollViewType::LocalLib, "首页", {"x"}, 1, false},
+    };
+    for (const Case& c : cases) {
+        HomeRig rig;
+        Home::m_CurrentScrollView = c.view;
+        Home::m_CurrentSelectGenre = c.genre;
+        std::vector<std::shared_ptr<Folder>> list;
+        for (size_t i = 0; i < c.genres.size(); ++i) {
+            list.push_back(HomeRig::Package(static_cast<int>(i)));
+            list.back()->genre = c.genres[i];
+        }
+        rig.ui().CreateItemList(HomePanelType::RootFolder, list, nullptr);
+        rig.app.StepFor(0.2);
+        EXPECT_EQ(rig.ui().GetActivedItemCount(HomePanelType::RootFolder), c.shown) << c.genre;
+        EXPECT_EQ(rig.ui().m_LocalFolderHelp->gameObject().activeSelf(), c.help);
+        EXPECT_EQ(list.size(), c.genres.size());
+    }
+}
+
+TEST(HomeUI, AlbumPicturesCrossFade) {
+    HomeRig rig;
+    auto& img = rig.ui().m_RightAlbumImg;
+    auto picture = std::make_shared<engine::Sprite>();
+    rig.ui().RefreshRightAlbumImg(picture);
+    EXPECT_EQ(img[0]->sprite, picture);
+    EXPECT_EQ(img[0]->gameObject().GetSiblingIndex(), 0);
+    EXPECT_EQ(rig.ui().curAlbumIdx, 1);
+    rig.app.StepFor(0.6);
+    EXPECT_FLOAT_EQ(img[1]->color.a, 0.f);  // the one in front faded out
+    EXPECT_FLOAT_EQ(img[0]->color.a, 1.f);
+    rig.ui().RefreshRightAlbumImg(nullptr);
+    EXPECT_EQ(img[1]->sprite, HomeUI::m_DefaultPreviewImage);
+    EXPECT_EQ(img[1]->gameObject().GetSiblingIndex(), 0);
+    EXPECT_EQ(rig.ui().curAlbumIdx, 0);
+    rig.app.StepFor(0.6);
+    EXPECT_FLOAT_EQ(img[0]->color.a, 0.f);
+}
+
+TEST(HomeUI, DownloadProgressReachesOnlyItsOwnViews) {
+    HomeRig rig;
+    auto a = HomeRig::Package(0, DownloadState::Downloading);
+    a->curFolder = "A";
+    auto b = HomeRig::Package(1, DownloadState::NeedDownload);
+    b->curFolder = "B";
+    rig.ui().CreateItemList(HomePanelType::RootFolder, {a, b}, nullptr);
+    auto rowOfA = std::make_shared<Folder>(FolderType::Song);
+    rowOfA->curFolder = "A/song";
+    auto rowOfB = std::make_shared<Folder>(FolderType::Song);
+    rowOfB->curFolder = "B/song";
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {rowOfA, rowOfB}, nullptr, "A");
+    rig.app.StepFor(0.2);
+    std::vector<ItemH*> views = {rig.Pool()[0], rig.Pool()[1], rig.Pool(HomePanelType::SubFolder)[0],
+                                 rig.Pool(HomePanelType::SubFolder)[1]};
+    for (ItemH* v : views) v->view()->OnDownloadProgress("A", 0.4f, "");
+    const bool expected[] = {true, false, true, false};
+    for (size_t i = 0; i < views.size(); ++i) {
+        EXPECT_EQ(views[i]->m_UnzipProgressRoot->activeSelf(), expected[i]) << i;
+        if (expected[i]) EXPECT_FLOAT_EQ(views[i]->m_UnzipProgress->fillAmount(), 0.4f);
+    }
+    // The finished download clears the tile's mask in 0.5 s and shows its delete button.
+    rig.Pool()[0]->view()->OnDownloadFinish();
+    EXPECT_EQ(a->state, DownloadState::Done);
+    rig.app.StepFor(0.6);
+    EXPECT_FLOAT_EQ(rig.Pool()[0]->m_Mask->color.a, 0.f);
+    EXPECT_TRUE(rig.Pool()[0]->m_DelButton->gameObject().activeSelf());
+}
+
+TEST(TopNav, ProgressFollowsOnlyTheShownPackage) {
+    HomeRig rig;
+    TopNav& bar = *TopNav::Instance();
+    HomeUI::m_PanelType = HomePanelType::SubFolder;
+    HomeUI::m_CurSongPkgName = "A";
+    bar.Listener()->OnDownloadProgress("A", 0.256f, "");
+    EXPECT_TRUE(bar.m_DownloadProgressBG->gameObject().activeSelf());
+    EXPECT_EQ(bar.progressText->text(), engine::FormatText(Language::Get("Downloading"), 25.6f));
+    EXPECT_FLOAT_EQ(bar.m_DownloadProgressBG->rectTransform()->sizeDelta.x,
+                    bar.progressText->preferredWidth() + TopNav::kProgressMargin);
+    bar.Listener()->OnDownloadProgress("B", 0.9f, "other");
+    EXPECT_EQ(bar.progressText->text(), engine::FormatText(Language::Get("Downloading"), 25.6f));
+    HomeUI::m_PanelType = HomePanelType::RootFolder;
+    bar.Listener()->OnDownloadProgress("A", 0.5f, "");
+    EXPECT_FALSE(bar.m_DownloadProgressBG->gameObject().activeSelf());
+}
+
+TEST(TopNav, StaffToggleDeviceCountAndTabs) {
+    HomeRig rig;
+    MessageBox::EnableShow();
+    TopNav& bar = *TopNav::Instance();
+    const std::pair<int, int> modes[] = {{1, 0}, {0, 2}, {2, 0}, {-1, 2}};
+    for (const auto& [from, to] : modes) {
+        LocalConfig::gameViewMode = from;
+        bar.OnStaff();
+        EXPECT_EQ(LocalConfig::gameViewMode, to) << from;
+        EXPECT_EQ(bar.m_StaffImg->color, to == 2 ? TopNav::kOn : TopNav::kOff);
+    }
+    // The explanation only once.
+    EXPECT_TRUE(rig.app.Runtime().Prefs().HasKey("TipsStaffMode"));
+    LocalConfig::gameViewMode = 0;
+
+    bar.ReflashDeviceNum(1);
+    EXPECT_TRUE(bar.m_DeviceRedPoint->activeSelf());
+    bar.m_DeviceRedPoint->SetActive(false);
+    bar.ReflashDeviceNum(2);
+    EXPECT_FALSE(bar.m_DeviceRedPoint->activeSelf());
+    bar.ReflashDeviceNum(0);
+    EXPECT_EQ(bar.m_DeviceNum->text(), "0");
+
+    // The third tab lists the local folder, the second the textbook packages.
+    rig.app.Step();
+    bar.m_NavButtons[2]->SetIsOn(true);
+    EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::LocalLib);
+    bar.m_NavButtons[1]->SetIsOn(true);
+    EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::NetLib);
+    EXPECT_EQ(Home::m_CurrentSelectGenre, "教材");
+    EXPECT_EQ(rig.app.World().SoundCount("Cancel"), 2);
+}
+
+TEST(HomeUI, StoryShowsForItsTimeAndOnlyForTheSelectedSong) {
+    HomeRig rig;
+    rig.Grid(2);
+    Home::OnSelectItem(rig.Pool()[0]->view());
+    const std::string title = rig.Pool()[0]->m_Folder->title;
+    engine::GameObject& story = *rig.ui().m_SongStoryRoot;
+    rig.ui().ShowSongStory("another song", "text", 5);
+    rig.app.StepFor(0.4);
+    EXPECT_FLOAT_EQ(story.transform().localScale().x, 0.f);
+    rig.ui().ShowSongStory(title, "a story", 5);
+    rig.app.StepFor(0.4);
+    EXPECT_FLOAT_EQ(story.transform().localScale().x, 1.f);
+    EXPECT_FALSE(rig.ui().m_SongStoryFadeIn->interactable);
+    rig.app.StepFor(4.0);
+    EXPECT_FLOAT_EQ(story.transform().localScale().x, 1.f);
+    rig.app.StepFor(1.0);  // past 5 s: folded away again
+    EXPECT_FLOAT_EQ(story.transform().localScale().x, 0.f);
+    EXPECT_TRUE(rig.ui().m_SongStoryFadeIn->interactable);
+
+    // The mask hides it at once and the pending hide is gone.
+    rig.ui().ShowSongStory(title, "a story", 30);
+    rig.app.StepFor(0.4);
+    rig.ui().HideSongStory();
+    rig.app.StepFor(0.4);
+    EXPECT_FLOAT_EQ(story.transform().localScale().x, 0.f);
 }
 
 }  // namespace
