@@ -12,6 +12,7 @@
 #include "core/Common.h"
 #include "core/Language.h"
 #include "core/LocalConfig.h"
+#include "core/SongConfig.h"
 #include "engine/KeyCodes.h"
 #include "engine/TextFormat.h"
 #include "engine/canvas/Button.h"
@@ -19,10 +20,12 @@
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
+#include "engine/canvas/Toggle.h"
 #include "game/GameLogic.h"
 #include "library/Folder.h"
 #include "library/Home.h"
 #include "library/LibraryServices.h"
+#include "support/InputTestFixture.h"
 #include "support/ScreenTestApp.h"
 #include "ui/AutoRobot.h"
 #include "ui/CanvasHome.h"
@@ -499,7 +502,9 @@ TEST(HomeUI, DownloadProgressReachesOnlyItsOwnViews) {
     const bool expected[] = {true, false, true, false};
     for (size_t i = 0; i < views.size(); ++i) {
         EXPECT_EQ(views[i]->m_UnzipProgressRoot->activeSelf(), expected[i]) << i;
-        if (expected[i]) EXPECT_FLOAT_EQ(views[i]->m_UnzipProgress->fillAmount(), 0.4f);
+        if (expected[i]) {
+            EXPECT_FLOAT_EQ(views[i]->m_UnzipProgress->fillAmount(), 0.4f);
+        }
     }
     // The finished download clears the tile's mask in 0.5 s and shows its delete button.
     rig.Pool()[0]->view()->OnDownloadFinish();
@@ -584,6 +589,32 @@ TEST(HomeUI, StoryShowsForItsTimeAndOnlyForTheSelectedSong) {
     rig.ui().HideSongStory();
     rig.app.StepFor(0.4);
     EXPECT_FLOAT_EQ(story.transform().localScale().x, 0.f);
+}
+
+TEST(HomeUI, GridMovesByMappedDrumNotesThroughTheInputManager) {
+    struct Case {
+        int from;
+        int note;  // of MIDI device 1
+        int to;
+    };
+    // HT 48 left, FT 43 right, BD 36 down, LT 47 up, SD 38 activates (the tile stays selected).
+    const Case cases[] = {{4, 48, 7}, {3, 43, 0}, {1, 36, 5}, {5, 47, 1}, {9, 43, 9}, {6, 36, 6}};
+    for (const Case& c : cases) {
+        inputtest::CleanInputState clean;
+        inputtest::SetPad(EPad::LT, {inputtest::Key(0), inputtest::Midi(1, 47)});
+        inputtest::SetPad(EPad::FT, {inputtest::Key(0), inputtest::Midi(1, 43)});
+        HomeRig rig;
+        auto& input = rig.app.Runtime().CreateObject("InputRoot").AddComponent<InputManager>();
+        rig.Grid(10);
+        Home::OnSelectItem(rig.Pool()[static_cast<size_t>(c.from)]->view());
+        input.DeviceSignal(inputtest::Hit(1000, 1, c.note));
+        rig.app.Step();
+        EXPECT_EQ(rig.SelectedIndex(), c.to) << "note " << c.note << " from " << c.from;
+        // A note no pad is mapped to moves nothing.
+        input.DeviceSignal(inputtest::Hit(2000, 1, 99));
+        rig.app.Step();
+        EXPECT_EQ(rig.SelectedIndex(), c.to);
+    }
 }
 
 }  // namespace
