@@ -3,6 +3,7 @@
 
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/ScrollRect.h"
+#include "core/AppConst.h"
 #include "library/Folder.h"
 #include "library/Home.h"
 #include "ui/HomeUI.h"
@@ -19,7 +20,11 @@ void CanvasHome::Show() {
     // The first time, the view of the tab that is on is listed (the package grid).
     if (!m_Listed) {
         m_Listed = true;
-        Home::OnChangeView(Home::m_CurrentScrollView, Home::m_CurrentSelectGenre);
+        // The library's own view is the package grid already, so it is entered, not changed to.
+        if (Home::m_CurrentScrollView == ScrollViewType::NetLib) {
+            Home::EnterSubFolder(AppConst::NetDtxFilePath(), "", ScrollViewType::NetLib);
+            home->Show(HomePanelType::RootFolder);
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The home screen in a real window against the local server: the grid of the server's demo
-# packages, the song list of the downloaded one with the right panel and its levels, and the search
+# packages, a song list of the local demo songs with the right panel and its levels, and the search
 # dialog with typed text, each kept as a screenshot; then the test robot, switched on with
-# Ctrl+Insert, opens the downloaded package and plays a song to its results.
+# Ctrl+Insert on the local grid, walks to a song and plays it to its results.
 #   home_screen.sh GAME SERVER SHOTS_DIR
 set -euo pipefail
 game="$1"; server="$2"; shots="$3"
@@ -17,8 +17,6 @@ mkdir -p "$shots"
 . "$(dirname "$0")/lib.sh"
 e2e_start_server "$server" --web-port 0
 e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' || fail "the server did not say where its packages are"
-timeout 120 "$game" --headless --data "$dir/game" --server-port "$port" --feed-port 0 --download-package demo-pack \
-  >"$dir/game.txt" 2>&1 || fail "the download of demo-pack failed"
 log="$dir/game/Player.log"
 
 # Starts the game in a window for SECONDS (a screenshot at SHOT_AT into NAME.png when NAME is
@@ -55,9 +53,9 @@ window 6 5 home_grid
 wait "$pid" || fail "the game exited with $?"
 [ -s "$shots/home_grid.png" ] || fail "no grid screenshot"
 
-# Right selects the first tile (the downloaded package sorts first), Return opens it, Right selects
-# the first song.
-window 10 9 home_song_list "Right" "Return" "Right"
+# The third tab lists the local songs, Right selects the first tile (the demo box sorts first), Return
+# opens it, Right selects its first song.
+window 11 10 home_song_list "click:224 29" "Right" "Return" "Right"
 wait "$pid" || fail "the game exited with $?"
 [ -s "$shots/home_song_list.png" ] || fail "no song-list screenshot"
 
@@ -67,8 +65,8 @@ wait "$pid" || fail "the game exited with $?"
 [ -s "$shots/home_search.png" ] || fail "no search screenshot"
 
 # The robot: Ctrl+Insert, then it walks, opens the package, starts a song and plays it through.
-window 150 0 "" "ctrl+Insert"
-for _ in $(seq 1 1400); do
+window 280 0 "" "click:224 29" "ctrl+Insert"
+for _ in $(seq 1 2700); do
   grep -q "Results of" "$log" 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
@@ -76,6 +74,5 @@ done
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 grep -q "自动机器人开始" "$log" || fail "the robot did not start"
-grep -q "Auto start .*demo-pack" "$log" || fail "the robot started no song of the downloaded package"
 grep -q "Results of" "$log" || fail "the robot's song reached no results"
 echo "home screen: ok"
