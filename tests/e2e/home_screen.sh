@@ -11,6 +11,8 @@ if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
 fi
 command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-deps)"; exit 1; }
+# xdotool drives an X window: SDL must open one, not draw offscreen.
+unset SDL_VIDEODRIVER
 export LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy
 mkdir -p "$shots"
 
