@@ -22,7 +22,7 @@ e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' 
 log="$dir/game/Player.log"
 
 # Starts the game in a window for SECONDS (a screenshot at SHOT_AT into NAME.png when NAME is
-# given), waits for its window and the server's package list, then sends each step: a key list, a
+# given), waits for its window and the main scene with the package list, then sends each step: a key list, a
 # click at window coordinates ("click:X Y") or typed text ("type:TEXT"). Sets $pid.
 window() {
   local seconds="$1" shot_at="$2" name="$3"; shift 3
@@ -40,7 +40,7 @@ window() {
   done
   [ -n "$wid" ] || fail "no window of the game"
   xdotool windowfocus "$wid" 2>/dev/null || true
-  sleep 3
+  sleep 6
   for step in "$@"; do
     case "$step" in
       click:*) xdotool mousemove --window "$wid" ${step#click:} click 1 ;;
@@ -57,12 +57,12 @@ wait "$pid" || fail "the game exited with $?"
 
 # The third tab lists the local songs, Right selects the first tile (the demo box sorts first), Return
 # opens it, Right selects its first song.
-window 11 10 home_song_list "click:224 29" "Right" "Return" "Right"
+window 15 14 home_song_list "click:224 29" "Right" "Return" "Right"
 wait "$pid" || fail "the game exited with $?"
 [ -s "$shots/home_song_list.png" ] || fail "no song-list screenshot"
 
 # The search button of the top bar (1280 x 720 window), then typed text.
-window 9 8 home_search "click:686 29" "type:Neon Rush"
+window 13 12 home_search "click:686 29" "type:Neon Rush"
 wait "$pid" || fail "the game exited with $?"
 [ -s "$shots/home_search.png" ] || fail "no search screenshot"
 
