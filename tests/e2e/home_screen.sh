@@ -22,8 +22,8 @@ e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' 
 log="$dir/game/Player.log"
 
 # Starts the game in a window for SECONDS (a screenshot at SHOT_AT into NAME.png when NAME is
-# given), waits for its window and the main scene with the package list, then sends each step: a key list, a
-# click at window coordinates ("click:X Y") or typed text ("type:TEXT"). Sets $pid.
+# given), waits for its window and the main scene with the package list, then sends each step: a
+# key list, a click at window coordinates ("click:X Y") or typed text ("type:TEXT"). Sets $pid.
 window() {
   local seconds="$1" shot_at="$2" name="$3"; shift 3
   rm -f "$log"
