@@ -51,19 +51,26 @@ window() {
   done
 }
 
+# Waits for the game started last; its output is shown when it did not end well.
+finish() {
+  local rc=0
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || { tail -n 40 "$dir/game.txt"; fail "the game exited with $rc"; }
+}
+
 window 6 5 home_grid
-wait "$pid" || fail "the game exited with $?"
+finish
 [ -s "$shots/home_grid.png" ] || fail "no grid screenshot"
 
 # The third tab lists the local songs, Right selects the first tile (the demo box sorts first), Return
 # opens it, Right selects its first song.
 window 15 14 home_song_list "click:224 29" "Right" "Return" "Right"
-wait "$pid" || fail "the game exited with $?"
+finish
 [ -s "$shots/home_song_list.png" ] || fail "no song-list screenshot"
 
 # The search button of the top bar (1280 x 720 window), then typed text.
 window 13 12 home_search "click:686 29" "type:Neon Rush"
-wait "$pid" || fail "the game exited with $?"
+finish
 [ -s "$shots/home_search.png" ] || fail "no search screenshot"
 
 # The robot: Ctrl+Insert, then it walks, opens the package, starts a song and plays it through.
