@@ -251,7 +251,8 @@ int main(int argc, char** argv) {
         AppTime::Reset();
         const int choice = AppConst::LoadBuildSettings();
         if (opt.serverPort) AppConst::GameSrvPort = *opt.serverPort;
-        ui::RegisterScenes(runtime, {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless, homeScreen});
+        ui::RegisterScenes(runtime,
+                           {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless, homeScreen});
         runtime.LoadScene("Start");
         AppManager::Initialize();
         if (opt.quitAfter) runtime.Loop().InvokeAfter(nullptr, *opt.quitAfter, [] { AppManager::Quit(); });

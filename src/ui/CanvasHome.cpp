@@ -1,9 +1,9 @@
 // Forwarding to the home screen of the main scene.
 #include "ui/CanvasHome.h"
 
+#include "core/AppConst.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/ScrollRect.h"
-#include "core/AppConst.h"
 #include "library/Folder.h"
 #include "library/Home.h"
 #include "ui/HomeUI.h"
