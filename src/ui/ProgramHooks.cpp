@@ -14,6 +14,7 @@
 #include "library/Home.h"
 #include "library/SongDownloadManager.h"
 #include "net/Network.h"
+#include "scenes/DemoSkin.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
 #include "ui/TextureMgr.h"
@@ -59,6 +60,9 @@ void ProgramHooks::InputDispose() { InputManager::Dispose(); }
 void ProgramHooks::InstallDemoSongs() {
     DemoSongs::InstallIfEmpty(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSongs::kFolder,
                               AppConst::DtxFilePath());
+    // With the songs, the demo skin, so that the skin setting has one to offer.
+    DemoSkin::InstallMissing(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSkin::kFolder,
+                             AppConst::SkinPath());
 }
 
 void ProgramHooks::LoadFavorites() { Home::LoadFavorites(); }

@@ -10,13 +10,21 @@
 #include "library/Home.h"
 #include "library/IItemView.h"
 #include "ui/AutoRobot.h"
+#include "ui/Scenes.h"
 
 namespace ui {
 
 void ProgramScreens::HomeShow() {
     m_Next.HomeShow();
+    if (auto* rt = engine::Runtime::TryCurrent()) ShowMainBackdrop(*rt, true);
     m_Home.Show();
     if (onHomeShown) onHomeShown();
+}
+
+void ProgramScreens::HomeHide() {
+    m_Home.Hide();
+    // The run's scene shows in its place.
+    if (auto* rt = engine::Runtime::TryCurrent()) ShowMainBackdrop(*rt, false);
 }
 
 int ProgramScreens::CurSongLevelIndex() {

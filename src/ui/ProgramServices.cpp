@@ -5,6 +5,7 @@
 #include "game/PlayerData.h"
 #include "game/RunServices.h"
 #include "library/LibraryServices.h"
+#include "scenes/LaneScenes.h"
 #include "ui/AutoRobot.h"
 #include "ui/ProgramNetworkHooks.h"
 
@@ -28,12 +29,17 @@ ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startS
     LibraryServices::Install(static_cast<ILibraryScreens*>(&m_ActiveHome));
     AutoRobot::backToHome = [this] { m_Screens.SettlementBackToHome(); };
     LibraryServices::Install(static_cast<ILibraryOnline*>(&m_LibraryOnline));
+    if (!headless) {
+        m_LaneScenes = std::make_unique<LaneScenes>();
+        RunServices::Install(static_cast<IRunScenes*>(m_LaneScenes.get()));
+    }
 }
 
 ProgramServices::~ProgramServices() {
     m_NetworkHooks.onSettlementReply = nullptr;
     AutoRobot::backToHome = nullptr;
     LibraryServices::ResetAll();
+    if (m_LaneScenes) RunServices::Install(static_cast<IRunScenes*>(nullptr));
     RunServices::Install(static_cast<IRunScreens*>(nullptr));
     RunServices::Install(static_cast<IRunOnline*>(nullptr));
     AppServices::Install(&m_PreviousScreens);
