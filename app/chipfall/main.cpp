@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
     AppServices::Install(&online);
     ui::ProgramNetworkHooks networkHooks;
     Network::InstallHooks(&networkHooks);
+    const bool homeScreen = !opt.headless && !startSong;
     ui::ProgramServices services(std::move(startSong), opt.headless, networkHooks);
     int rc = 0;
     try {
@@ -252,7 +253,8 @@ int main(int argc, char** argv) {
         AppTime::Reset();
         const int choice = AppConst::LoadBuildSettings();
         if (opt.serverPort) AppConst::GameSrvPort = *opt.serverPort;
-        ui::RegisterScenes(runtime, {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless});
+        ui::RegisterScenes(runtime,
+                           {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless, homeScreen});
         runtime.LoadScene("Start");
         AppManager::Initialize();
         if (opt.quitAfter) runtime.Loop().InvokeAfter(nullptr, *opt.quitAfter, [] { AppManager::Quit(); });

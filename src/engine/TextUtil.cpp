@@ -3,10 +3,32 @@
 
 #include <errno.h>
 #include <iconv.h>
+#include <unicode/stringoptions.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 
 namespace engine {
+
+std::string FoldCase(std::string_view s) {
+    const std::u16string in = Utf8ToUtf16(s);
+    std::u16string out(in.size() + 8, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t n =
+            u_strFoldCase(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                          reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()),
+                          U_FOLD_CASE_DEFAULT, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(static_cast<size_t>(n), u'\0');
+            continue;
+        }
+        if (U_FAILURE(status)) return std::string(s);
+        out.resize(static_cast<size_t>(n));
+        return Utf16ToUtf8(out);
+    }
+    return std::string(s);
+}
 
 std::string_view TrimAscii(std::string_view s) {
     constexpr std::string_view blanks = " \t\r\n\v\f";

@@ -15,6 +15,9 @@ namespace engine {
 std::string_view TrimAscii(std::string_view s);
 // A-Z turned to a-z; every other byte unchanged.
 std::string AsciiLower(std::string_view s);
+// Unicode full case folding of UTF-8 text (Latin, Greek, Cyrillic and every other cased script;
+// scripts without case unchanged), so that two texts compare equal whatever their case.
+std::string FoldCase(std::string_view s);
 
 // The code point's UTF-8 bytes appended (the caller passes a valid code point).
 void AppendUtf8(std::string& out, char32_t codePoint);

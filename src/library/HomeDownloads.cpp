@@ -86,6 +86,8 @@ void Home::OnClickDelete(const ItemPtr& item) {
             if (!DeleteEntryFolder(*entry, folder, &IsInsideSongRoot)) return;
             cacheList.erase(folder);
             entry->state = DownloadState::NeedDownload;
+            // Its picture went with its folder.
+            entry->preImageSprite.reset();
             if (const auto view = weakItem.lock()) view->Refresh();
         },
         nullptr, 30);

@@ -26,7 +26,7 @@ std::string FirstWord(const std::string& keyword) {
 }
 
 bool Holds(std::string_view text, std::string_view word) {
-    return engine::AsciiLower(text).find(word) != std::string::npos;
+    return engine::FoldCase(text).find(word) != std::string::npos;
 }
 
 struct Walk {

@@ -6,6 +6,8 @@
 #include "ui/BaseUI.h"
 #include "ui/DeviceChangeUI.h"
 #include "ui/DeviceMgrUI.h"
+
+#include "ui/HomeUI.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/TextureMgr.h"
@@ -67,5 +69,7 @@ void CanvasScreens::OnDeviceFailToConnect(const std::string& address, const std:
 void CanvasScreens::Reflash() {
     if (DeviceMgrUI* mgr = DeviceMgrUI::Instance()) mgr->Reflash();
 }
+
+int CanvasScreens::CurSongLevelIndex() { return HomeUI::m_CurSongLevelIndex; }
 
 }  // namespace ui

@@ -34,6 +34,7 @@ public:
     void OnDeviceDisconnect(const std::string& address) override;
     void OnDeviceFailToConnect(const std::string& address, const std::string& reason) override;
     void Reflash() override;
+    int CurSongLevelIndex() override;
 
 private:
     IScreenServices* m_Log;

@@ -11,10 +11,11 @@
 #include "library/IItemView.h"
 #include "library/ILibraryScreens.h"
 #include "library/ProgressListener.h"
+#include "ui/IProgramHome.h"
 
 namespace ui {
 
-class HeadlessHome : public ILibraryScreens {
+class HeadlessHome : public IProgramHome {
 public:
     // An item view: the entry it shows now and whether it is the song list's back row.
     class Item : public IItemView {
@@ -34,8 +35,8 @@ public:
     HeadlessHome();
 
     // Shows the home screen: the local root's grid is listed.
-    void Show();
-    void Hide() { m_Active = false; }
+    void Show() override;
+    void Hide() override { m_Active = false; }
 
     bool HomeIsActive() override { return m_Active; }
     void CreateItemList(HomePanelType viewType, const std::vector<std::shared_ptr<Folder>>& dataList,

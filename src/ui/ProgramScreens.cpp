@@ -6,7 +6,10 @@
 #include "engine/Log.h"
 #include "game/GameRun.h"
 #include "game/PlayerData.h"
+#include "library/Folder.h"
 #include "library/Home.h"
+#include "library/IItemView.h"
+#include "ui/AutoRobot.h"
 #include "ui/Scenes.h"
 
 namespace ui {
@@ -25,6 +28,7 @@ void ProgramScreens::HomeHide() {
 }
 
 int ProgramScreens::CurSongLevelIndex() {
+    if (const auto level = m_Home.CurSongLevelIndex()) return *level;
     const auto entry = Home::selectedItem ? Home::selectedItem->Entry() : nullptr;
     if (!entry) return 0;
     const auto it = std::find(entry->dtxLabels.begin(), entry->dtxLabels.end(), entry->dtxLabel);
@@ -32,14 +36,24 @@ int ProgramScreens::CurSongLevelIndex() {
 }
 
 void ProgramScreens::SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> /*restart*/,
-                                    std::function<void()> /*back*/) {
+                                    std::function<void()> back) {
     if (!stats) return;
+    m_Back = std::move(back);
     const std::string title = GameRun::m_Run ? GameRun::m_Run->songInfo.title : std::string();
     engine::Log::Info("Results of " + title + ": perfect " + std::to_string(stats->perfectNum) + ", good " +
                       std::to_string(stats->goodNum) + ", miss " + std::to_string(stats->missNum) +
                       ", max combo " + std::to_string(stats->maxComboNum) + ", score " +
                       std::to_string(stats->score));
     if (onSettlement) onSettlement(*stats);
+}
+
+void ProgramScreens::RobotSettlement() { AutoRobot::Settlement(); }
+
+void ProgramScreens::SettlementBackToHome() {
+    // The action may show the home screen, which hands over the next results.
+    auto back = std::move(m_Back);
+    m_Back = nullptr;
+    if (back) back();
 }
 
 }  // namespace ui

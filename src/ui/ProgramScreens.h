@@ -8,14 +8,14 @@
 
 #include "core/ScreenServices.h"
 #include "game/IRunScreens.h"
-#include "ui/HeadlessHome.h"
+#include "ui/IProgramHome.h"
 
 namespace ui {
 
 class ProgramScreens : public IScreenServices, public IRunScreens {
 public:
     // `next` answers the core's calls this class does not; it must outlive this object.
-    ProgramScreens(HeadlessHome& home, IScreenServices& next) : m_Home(home), m_Next(next) {}
+    ProgramScreens(IProgramHome& home, IScreenServices& next) : m_Home(home), m_Next(next) {}
 
     void MessageBoxShow(const std::string& title, const std::string& des, MessageBoxType type,
                         std::function<void()> confirm, std::function<void()> cancel, int fontSize) override {
@@ -39,14 +39,20 @@ public:
     int CurSongLevelIndex() override;
     void SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,
                         std::function<void()> back) override;
+    void SettlementHide() override { m_Back = nullptr; }
+    // The test robot's turn after the results.
+    void RobotSettlement() override;
+    // The back action of the results shown last (the robot's way home); nothing without one.
+    void SettlementBackToHome();
 
     // Called after the home screen is shown, and when the results are handed over.
     std::function<void()> onHomeShown;
     std::function<void(const PlayerData&)> onSettlement;
 
 private:
-    HeadlessHome& m_Home;
+    IProgramHome& m_Home;
     IScreenServices& m_Next;
+    std::function<void()> m_Back;
 };
 
 }  // namespace ui

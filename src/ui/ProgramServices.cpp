@@ -6,14 +6,16 @@
 #include "game/RunServices.h"
 #include "library/LibraryServices.h"
 #include "scenes/LaneScenes.h"
+#include "ui/AutoRobot.h"
 #include "ui/ProgramNetworkHooks.h"
 
 namespace ui {
 
 ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startSong, bool headless,
                                  ProgramNetworkHooks& networkHooks)
-    : m_PreviousScreens(AppServices::Screens()),
-      m_Screens(m_Home, m_PreviousScreens),
+    : m_ActiveHome(headless || startSong ? static_cast<IProgramHome&>(m_Home) : m_CanvasHome),
+      m_PreviousScreens(AppServices::Screens()),
+      m_Screens(m_ActiveHome, m_PreviousScreens),
       m_NetworkHooks(networkHooks) {
     if (startSong) {
         m_Harness = std::make_unique<StartSongHarness>(std::move(*startSong), m_Home, headless);
@@ -24,7 +26,8 @@ ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startS
     AppServices::Install(static_cast<IScreenServices*>(&m_Screens));
     RunServices::Install(static_cast<IRunScreens*>(&m_Screens));
     RunServices::Install(static_cast<IRunOnline*>(&m_RunOnline));
-    LibraryServices::Install(static_cast<ILibraryScreens*>(&m_Home));
+    LibraryServices::Install(static_cast<ILibraryScreens*>(&m_ActiveHome));
+    AutoRobot::backToHome = [this] { m_Screens.SettlementBackToHome(); };
     LibraryServices::Install(static_cast<ILibraryOnline*>(&m_LibraryOnline));
     if (!headless) {
         m_LaneScenes = std::make_unique<LaneScenes>();
@@ -34,6 +37,7 @@ ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startS
 
 ProgramServices::~ProgramServices() {
     m_NetworkHooks.onSettlementReply = nullptr;
+    AutoRobot::backToHome = nullptr;
     LibraryServices::ResetAll();
     if (m_LaneScenes) RunServices::Install(static_cast<IRunScenes*>(nullptr));
     RunServices::Install(static_cast<IRunScreens*>(nullptr));

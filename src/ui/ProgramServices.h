@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/CanvasHome.h"
 #include "ui/HeadlessHome.h"
 #include "ui/ProgramLibraryOnline.h"
 #include "ui/ProgramRunOnline.h"
@@ -33,6 +34,9 @@ public:
 
 private:
     HeadlessHome m_Home;
+    CanvasHome m_CanvasHome;
+    // The canvas home with a window, unless the start-song harness drives the headless one.
+    IProgramHome& m_ActiveHome;
     IScreenServices& m_PreviousScreens;
     ProgramScreens m_Screens;
     ProgramLibraryOnline m_LibraryOnline;

@@ -8,6 +8,7 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/layout/LayoutLibrary.h"
 #include "ui/HelpUI.h"
+#include "ui/HomeUI.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/Splash.h"
@@ -39,9 +40,9 @@ void ShowMainBackdrop(engine::Runtime& rt, bool visible) {
 }
 
 const std::vector<std::string>& MainSceneResources() {
-    static const std::vector<std::string> kResources = {kMainCanvasLayout, MessageBox::kLayout,
+    static const std::vector<std::string> kResources = {kMainCanvasLayout,  MessageBox::kLayout,
                                                         RightTips::kLayout, "Prefab/UI/ShortcutPads",
-                                                        HelpUI::kLayout};
+                                                        HelpUI::kLayout,    HomeUI::kLayout};
     return kResources;
 }
 
@@ -52,8 +53,13 @@ void RegisterScenes(engine::Runtime& runtime, SceneSettings settings) {
         splash.m_PlayLogo = settings.showLogo;
         splash.m_MainResources = MainSceneResources();
     });
-    runtime.RegisterScene("Main", [](engine::Runtime& rt) {
+    runtime.RegisterScene("Main", [settings](engine::Runtime& rt) {
         CreateMainCanvas(rt);
+        // Made with the scene and hidden until the start-up sequence shows it.
+        if (settings.homeScreen) {
+            if (engine::GameObject* home = BaseUI::CreatePanel<HomeUI>(HomeUI::kLayout))
+                home->SetActive(false);
+        }
         auto& root = rt.CreateObject("AppManager");
         root.AddComponent<ScreenLog>();
         root.AddComponent<AppManager>();

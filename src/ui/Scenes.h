@@ -14,6 +14,8 @@ struct SceneSettings {
     ServerAndress server = ServerAndress::本机调试;
     // The start screen's logo fade and progress bar (a window shows them).
     bool showLogo = false;
+    // The home screen of the main scene (a window without the start-song harness shows it).
+    bool homeScreen = false;
 };
 
 // Registers both scenes; load "Start" to run the program.

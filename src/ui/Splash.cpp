@@ -157,8 +157,10 @@ engine::Task Splash::PrepareMainScene() {
     m_Loaded = 0;
     for (;;) {
         const float progress = LoadProgress();
-        if (m_Slider) m_Slider->SetFillAmount(progress < kHeldProgress ? progress : 1);
-        if (progress >= kHeldProgress) break;
+        // By count too: the share can round below the held mark with every resource loaded.
+        const bool held = progress >= kHeldProgress || m_Loaded >= m_MainResources.size();
+        if (m_Slider) m_Slider->SetFillAmount(held ? 1 : progress);
+        if (held) break;
         co_await engine::NextFrame();
         runtime().Layouts().Load(m_MainResources[m_Loaded]);
         ++m_Loaded;

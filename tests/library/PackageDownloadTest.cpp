@@ -273,11 +273,17 @@ TEST(PackageDownload, DeletingRemovesOnlyFoldersInsideThePackageRoot) {
     testsupport::WriteFile(LibraryWorld::Net() / "Rock/s/a.dtx", Chart("x"));
     const auto entry = Home::GetFolderFromCache("Rock");
     Home::cacheList[(LibraryWorld::Net() / "Rock").string()] = {};
+    // The screens define the picture; the library only holds it, so any pointer stands in here.
+    static int picture = 0;
+    entry->preImageSprite = std::shared_ptr<const PreviewPicture>(
+        reinterpret_cast<const PreviewPicture*>(&picture), [](const PreviewPicture*) {});
     auto view = std::make_shared<testsupport::FakeItemView>(entry);
     entry->onClickDelete(view);
     ASSERT_EQ(w.services.screens.dialogs.size(), 1u);
     w.services.screens.dialogs[0].confirm();
     EXPECT_FALSE(fs::exists(LibraryWorld::Net() / "Rock"));
+    // Its picture went with it: a refresh cannot show the package as downloaded.
+    EXPECT_EQ(entry->preImageSprite, nullptr);
     EXPECT_EQ(Home::cacheList.count((LibraryWorld::Net() / "Rock").string()), 0u);
     EXPECT_EQ(entry->state, DownloadState::NeedDownload);
     EXPECT_EQ(view->refreshes, 1);

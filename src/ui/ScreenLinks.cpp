@@ -1,0 +1,31 @@
+// Opens the screens of other areas; until a screen exists, its button says so in the log.
+#include "ui/ScreenLinks.h"
+
+#include "engine/Log.h"
+#include "ui/DeviceMgrUI.h"
+#include "ui/SystemSettingUI.h"
+
+namespace ui {
+
+namespace {
+
+void NotYet(const char* name) { engine::Log::Info(std::string(name) + " is not available yet"); }
+
+}  // namespace
+
+void OpenSettings() {
+    if (SystemSettingUI* settings = SystemSettingUI::Instance()) {
+        settings->Show();
+        settings->SwitchGeneralPanel();
+    }
+}
+
+void OpenDeviceManager() {
+    if (DeviceMgrUI* devices = DeviceMgrUI::Instance()) devices->Show();
+}
+void OpenRankList() { NotYet("Rank list"); }
+void OpenRoomList() { NotYet("Room list"); }
+void OpenLogin() { NotYet("Login"); }
+void OpenStaff() { NotYet("Staff"); }
+
+}  // namespace ui
