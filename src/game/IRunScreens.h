@@ -36,6 +36,10 @@ public:
     virtual void OverlayOnSetPowerProgress(float /*fill*/) {}
     virtual void OverlayOnClickPowerProgressLight() {}
     virtual void OverlayOnStopPowerProgressLight() {}
+    // The overlay's combo, score and fever score, as a lane scene draws each hit.
+    virtual void OverlayOnSetComboNum(int /*combo*/) {}
+    virtual void OverlayOnSetScoreNum(int /*score*/) {}
+    virtual void OverlayOnSetFeverScoreNum(int /*feverScore*/, bool /*fever*/) {}
 
     virtual void HomeShow() {}
     virtual void HomeHide() {}

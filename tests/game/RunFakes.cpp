@@ -120,6 +120,18 @@ void RecordingRunScreens::VideoChangeSpeed(float speed) {
     m_Trace.Add("Video.ChangeVideoSpeed " + Num(speed));
 }
 
+void RecordingRunScreens::OverlayOnSetComboNum(int combo) {
+    m_Trace.Add("PlayCtrlUI.OnSetComboNum " + std::to_string(combo));
+}
+
+void RecordingRunScreens::OverlayOnSetScoreNum(int score) {
+    m_Trace.Add("PlayCtrlUI.OnSetScoreNum " + std::to_string(score));
+}
+
+void RecordingRunScreens::OverlayOnSetFeverScoreNum(int feverScore, bool fever) {
+    m_Trace.Add("PlayCtrlUI.OnSetFeverScoreNum " + std::to_string(feverScore) + (fever ? " true" : " false"));
+}
+
 // --- Online
 
 void RecordingRunOnline::Settlement(const SettlementPayload& payload) {
@@ -268,7 +280,7 @@ std::shared_ptr<BaseGameLogic> RecordingRunModes::CreateStaffLogic(GameRun& run)
 
 void ReceiveSampleRules() { GameRules::SetGameRules(gametest::SampleGameConfig()); }
 
-RunWorld::RunWorld() {
+RunWorld::RunWorld(testsupport::TestAppOptions appOptions) : app(std::move(appOptions)) {
     LocalConfig::RestoreDefaults();
     EventCenter::Clear();
     ReceiveSampleRules();

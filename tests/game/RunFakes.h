@@ -59,6 +59,9 @@ public:
     void SettlementHide() override { m_Trace.Add("SettlementUI.Hide"); }
     void RobotSettlement() override { m_Trace.Add("AutoRobot.Settlement"); }
     void VideoChangeSpeed(float speed) override;
+    void OverlayOnSetComboNum(int combo) override;
+    void OverlayOnSetScoreNum(int score) override;
+    void OverlayOnSetFeverScoreNum(int feverScore, bool fever) override;
 
     // Frames the curtain takes to come down and to go up.
     int curtainFrames = 0;
@@ -209,7 +212,7 @@ void ReceiveSampleRules();
 
 class RunWorld {
 public:
-    RunWorld();
+    explicit RunWorld(testsupport::TestAppOptions appOptions = {});
     ~RunWorld();
     RunWorld(const RunWorld&) = delete;
     RunWorld& operator=(const RunWorld&) = delete;

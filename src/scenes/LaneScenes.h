@@ -1,0 +1,16 @@
+// The lane scenes the scene factory gives drum runs in the program: the default lane scene for
+// factory number 3; the other numbers keep the null scene until their own scenes exist. It owns
+// the skin cache, so that a skin's pictures are read once for all runs.
+#pragma once
+
+#include "game/IRunScenes.h"
+#include "scenes/SkinTextureCache.h"
+
+class LaneScenes : public IRunScenes {
+public:
+    BaseGameScene* CreateLaneScene(int number, engine::GameObject& root) override;
+    SkinTextureCache& Skins() { return m_Skins; }
+
+private:
+    SkinTextureCache m_Skins;
+};

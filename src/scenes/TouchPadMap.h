@@ -1,0 +1,16 @@
+// Which pad a touch on a lane hits: the lane object's name ("Lane" + lane code) and the name of
+// the collider the touch's ray met there ("Fore" is the lane's main pad).
+#pragma once
+
+#include <string_view>
+
+#include "core/EPad.h"
+
+class TouchPadMap {
+public:
+    TouchPadMap() = delete;
+
+    // "BD", "SD", "LC", "HT", "LT", "FT" their own pads; "CY" the cymbal on "Fore", else the ride;
+    // "HH" the closed hi-hat on "Fore", else the open one; any other name the hi-hat.
+    static EPad PadOf(std::string_view laneName, std::string_view colliderName);
+};
