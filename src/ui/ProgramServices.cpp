@@ -21,7 +21,12 @@ ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startS
         m_NetworkHooks.onSettlementReply = [this](int songId) { m_Harness->OnSettlementReply(songId); };
     }
     AppServices::Install(static_cast<IScreenServices*>(&m_Screens));
-    RunServices::Install(static_cast<IRunScreens*>(&m_Screens));
+    if (headless) {
+        RunServices::Install(static_cast<IRunScreens*>(&m_Screens));
+    } else {
+        m_CanvasRun = std::make_unique<CanvasRunScreens>(m_Screens);
+        RunServices::Install(static_cast<IRunScreens*>(m_CanvasRun.get()));
+    }
     RunServices::Install(static_cast<IRunOnline*>(&m_RunOnline));
     LibraryServices::Install(static_cast<ILibraryScreens*>(&m_Home));
     LibraryServices::Install(static_cast<ILibraryOnline*>(&m_LibraryOnline));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/CanvasRunScreens.h"
 #include "ui/HeadlessHome.h"
 #include "ui/ProgramLibraryOnline.h"
 #include "ui/ProgramRunOnline.h"
@@ -32,6 +33,8 @@ private:
     HeadlessHome m_Home;
     IScreenServices& m_PreviousScreens;
     ProgramScreens m_Screens;
+    // With a window the run's curtain, overlay, results and background are the real screens.
+    std::unique_ptr<CanvasRunScreens> m_CanvasRun;
     ProgramLibraryOnline m_LibraryOnline;
     ProgramRunOnline m_RunOnline;
     std::unique_ptr<StartSongHarness> m_Harness;

@@ -1,0 +1,87 @@
+// The play run's calls handed to the real screens.
+#include "ui/CanvasRunScreens.h"
+
+#include "game/GameRun.h"
+#include "game/PlayerData.h"
+#include "ui/GameRunControl.h"
+#include "ui/LoadingUI.h"
+#include "ui/PlayCtrlUI.h"
+#include "ui/SettlementUI.h"
+
+namespace ui {
+
+namespace {
+
+template <typename F>
+void WithOverlay(F&& f) {
+    if (PlayCtrlUI* overlay = PlayCtrlUI::Instance()) f(*overlay);
+}
+
+}  // namespace
+
+engine::Task CanvasRunScreens::LoadingShow(LoadingType type, std::string nickname) {
+    if (LoadingUI* curtain = LoadingUI::Instance()) return curtain->Show(type, std::move(nickname));
+    return Done();
+}
+
+engine::Task CanvasRunScreens::LoadingHide() {
+    if (LoadingUI* curtain = LoadingUI::Instance()) return curtain->HideCurtain();
+    return Done();
+}
+
+void CanvasRunScreens::OverlaySetRun(std::shared_ptr<GameRun> run) {
+    if (PlayCtrlUI::m_Run) PlayCtrlUI::m_Run->SetStateListener(nullptr);
+    PlayCtrlUI::m_Run = run ? std::make_shared<GameRunControl>(std::move(run)) : nullptr;
+}
+
+void CanvasRunScreens::OverlayShow() {
+    WithOverlay([](PlayCtrlUI& o) { o.Show(); });
+}
+void CanvasRunScreens::OverlayHide() {
+    WithOverlay([](PlayCtrlUI& o) { o.Hide(); });
+}
+void CanvasRunScreens::OverlayRefresh() {
+    WithOverlay([](PlayCtrlUI& o) { o.Refresh(); });
+}
+// The run hands the gauge as a fill of 0 to 1; the overlay's bar takes the power in percent.
+void CanvasRunScreens::OverlayOnSetPowerProgress(float fill) {
+    WithOverlay([fill](PlayCtrlUI& o) { o.OnSetPowerProgress(fill * 100.0f); });
+}
+void CanvasRunScreens::OverlayOnClickPowerProgressLight() {
+    WithOverlay([](PlayCtrlUI& o) { o.OnClickPowerProgressLight(); });
+}
+void CanvasRunScreens::OverlayOnStopPowerProgressLight() {
+    WithOverlay([](PlayCtrlUI& o) { o.OnStopPowerProgressLight(); });
+}
+void CanvasRunScreens::OverlayOnSetComboNum(int combo) {
+    WithOverlay([combo](PlayCtrlUI& o) { o.OnSetComboNum(combo); });
+}
+void CanvasRunScreens::OverlayOnSetScoreNum(int score) {
+    WithOverlay([score](PlayCtrlUI& o) { o.OnSetScoreNum(score); });
+}
+void CanvasRunScreens::OverlayOnSetFeverScoreNum(int feverScore, bool fever) {
+    WithOverlay([feverScore, fever](PlayCtrlUI& o) { o.OnSetFeverScoreNum(feverScore, fever); });
+}
+
+void CanvasRunScreens::SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,
+                                      std::function<void()> back) {
+    if (!stats) return;
+    m_Next.SettlementShow(stats, restart, back);
+    if (SettlementUI* results = SettlementUI::Instance())
+        results->Show(*stats, std::move(restart), std::move(back));
+}
+
+void CanvasRunScreens::SettlementHide() {
+    if (SettlementUI* results = SettlementUI::Existing()) results->Hide();
+}
+
+void CanvasRunScreens::VideoResetAll() {}
+void CanvasRunScreens::VideoSetBga(const std::string& /*picturePath*/) {}
+void CanvasRunScreens::VideoPlay(const std::string& /*path*/, double /*start_s*/) {}
+void CanvasRunScreens::VideoPlay() {}
+void CanvasRunScreens::VideoPause() {}
+void CanvasRunScreens::VideoStop() {}
+void CanvasRunScreens::VideoChangeSpeed(float /*speed*/) {}
+void CanvasRunScreens::VideoSetBgAlpha(float /*alpha*/) {}
+
+}  // namespace ui
