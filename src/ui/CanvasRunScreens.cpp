@@ -1,6 +1,7 @@
 // The play run's calls handed to the real screens.
 #include "ui/CanvasRunScreens.h"
 
+#include "engine/Runtime.h"
 #include "game/GameRun.h"
 #include "game/PlayerData.h"
 #include "ui/GameRunControl.h"
@@ -12,12 +13,21 @@ namespace ui {
 
 namespace {
 
+void ShowCanvasBackground(bool on) {
+    auto* rt = engine::Runtime::TryCurrent();
+    engine::GameObject* canvas = rt ? rt->FindWithTag("MainCanvas") : nullptr;
+    if (engine::GameObject* background = canvas ? canvas->Find("Background") : nullptr)
+        background->SetActive(on);
+}
+
 template <typename F>
 void WithOverlay(F&& f) {
     if (PlayCtrlUI* overlay = PlayCtrlUI::Instance()) f(*overlay);
 }
 
 }  // namespace
+
+CanvasRunScreens::~CanvasRunScreens() { PlayCtrlUI::m_Run.reset(); }
 
 engine::Task CanvasRunScreens::LoadingShow(LoadingType type, std::string nickname) {
     if (LoadingUI* curtain = LoadingUI::Instance()) return curtain->Show(type, std::move(nickname));
@@ -61,6 +71,16 @@ void CanvasRunScreens::OverlayOnSetScoreNum(int score) {
 }
 void CanvasRunScreens::OverlayOnSetFeverScoreNum(int feverScore, bool fever) {
     WithOverlay([feverScore, fever](PlayCtrlUI& o) { o.OnSetFeverScoreNum(feverScore, fever); });
+}
+
+void CanvasRunScreens::HomeShow() {
+    ShowCanvasBackground(true);
+    m_Next.HomeShow();
+}
+
+void CanvasRunScreens::HomeHide() {
+    ShowCanvasBackground(false);
+    m_Next.HomeHide();
 }
 
 void CanvasRunScreens::SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,

@@ -12,6 +12,8 @@ class CanvasRunScreens : public IRunScreens {
 public:
     // `next` must outlive this object.
     explicit CanvasRunScreens(IRunScreens& next) : m_Next(next) {}
+    // Lets go of the run the overlay holds: it must not outlive the program's services.
+    ~CanvasRunScreens() override;
 
     void LoadingSongHide() override { m_Next.LoadingSongHide(); }
     engine::Task LoadingShow(LoadingType type, std::string nickname) override;
@@ -28,8 +30,9 @@ public:
     void OverlayOnSetScoreNum(int score) override;
     void OverlayOnSetFeverScoreNum(int feverScore, bool fever) override;
 
-    void HomeShow() override { m_Next.HomeShow(); }
-    void HomeHide() override { m_Next.HomeHide(); }
+    // The main canvas's backdrop belongs to the screens around play: it would cover the lanes.
+    void HomeShow() override;
+    void HomeHide() override;
 
     void SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,
                         std::function<void()> back) override;

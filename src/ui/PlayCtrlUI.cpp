@@ -180,7 +180,9 @@ void PlayCtrlUI::Awake() {
 void PlayCtrlUI::OnDestroy() {
     if (m_Instance == this) {
         m_Instance = nullptr;
+        // The run goes with the screens: held past them it would outlive what it listens to.
         if (m_Run) m_Run->SetStateListener(nullptr);
+        m_Run.reset();
     }
     BaseUI::OnDestroy();
 }
