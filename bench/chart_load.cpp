@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <map>
 #include <sstream>
 #include <string>
 
+#include "TimingReporter.h"
 #include "charts/DTXLoader.h"
 #include "core/Common.h"
 #include "library/Folder.h"
@@ -132,32 +132,15 @@ BENCHMARK(BM_DtxParseText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's real time for the ratios printed after it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                m_RealTime[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void PrintRatios() const {
-        const auto time = [&](const char* name) {
-            const auto it = m_RealTime.find(name);
-            return it == m_RealTime.end() ? 0.0 : it->second;
-        };
-        const double load = time("BM_SongFileLoad");
-        const double bytes = time("BM_ReadBytes");
-        const double lines = time("BM_ReadLines");
-        if (load <= 0 || bytes <= 0 || lines <= 0) return;
-        std::printf("song file load = %.1f x reading the bytes, %.1f x reading the lines (%s)\n",
-                    load / bytes, load / lines, File().Path().filename().c_str());
-    }
-
-private:
-    std::map<std::string, double> m_RealTime;
-};
+// How the song file's load compares with reading the file's bytes and lines.
+void PrintRatios(const bench::TimingReporter& reporter) {
+    const double load = reporter.RealTime("BM_SongFileLoad");
+    const double bytes = reporter.RealTime("BM_ReadBytes");
+    const double lines = reporter.RealTime("BM_ReadLines");
+    if (load <= 0 || bytes <= 0 || lines <= 0) return;
+    std::printf("song file load = %.1f x reading the bytes, %.1f x reading the lines (%s)\n", load / bytes,
+                load / lines, File().Path().filename().c_str());
+}
 
 }  // namespace
 
@@ -169,9 +152,9 @@ int main(int argc, char** argv) {
         std::printf("chart: %ju bytes, %d bars\n",
                     static_cast<uintmax_t>(std::filesystem::file_size(File().Path(), ec)), kBars);
     }
-    RatioReporter reporter;
+    bench::TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "TimingReporter.h"
 #include "library/Folder.h"
 #include "library/Home.h"
 #include "library/LibraryJob.h"
@@ -108,31 +108,14 @@ BENCHMARK(BM_PlainWalkReadingSetDef)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, narrow, "song 0042")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Search, every_folder, "song")->Unit(benchmark::kMillisecond);
 
-// The console report, keeping each benchmark's real time for the ratio printed after it.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                m_RealTime[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-    }
-    void PrintRatio() const {
-        const auto time = [&](const char* name) {
-            const auto it = m_RealTime.find(name);
-            return it == m_RealTime.end() ? 0.0 : it->second;
-        };
-        const double listing = time("BM_ListLocalRoot");
-        const double walk = time("BM_PlainWalkReadingSetDef");
-        if (listing <= 0 || walk <= 0) return;
-        std::printf("listing %d songs: %.1f ms = %.2f x the plain walk reading each set.def (%.1f ms)\n",
-                    kSongs, listing, listing / walk, walk);
-    }
-
-private:
-    std::map<std::string, double> m_RealTime;
-};
+// How the listing compares with a plain walk that only reads each set.def.
+void PrintRatio(const bench::TimingReporter& reporter) {
+    const double listing = reporter.RealTime("BM_ListLocalRoot");
+    const double walk = reporter.RealTime("BM_PlainWalkReadingSetDef");
+    if (listing <= 0 || walk <= 0) return;
+    std::printf("listing %d songs: %.1f ms = %.2f x the plain walk reading each set.def (%.1f ms)\n", kSongs,
+                listing, listing / walk, walk);
+}
 
 }  // namespace
 
@@ -140,9 +123,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("song tree: %d folders under %s\n", kSongs, Tree().Root().c_str());
-    RatioReporter reporter;
+    bench::TimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
+    PrintRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "engine/Runtime.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/Canvas.h"
@@ -30,39 +31,6 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/tween/Tween.h"
-
-namespace {
-
-std::atomic<bool> g_Counting{false};
-std::atomic<uint64_t> g_Allocations{0};
-
-void* Allocate(std::size_t size) {
-    if (g_Counting.load(std::memory_order_relaxed)) g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t align) {
-    if (g_Counting.load(std::memory_order_relaxed)) g_Allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -223,14 +191,14 @@ void Report(const char* what, Samples s) {
 
 template <typename F>
 void Measure(Samples& into, F&& f) {
-    const uint64_t before = g_Allocations.load();
-    g_Counting.store(true);
+    const uint64_t before = bench::g_Allocations.load();
+    bench::g_CountAllocations.store(true);
     const auto t0 = Clock::now();
     f();
     const auto t1 = Clock::now();
-    g_Counting.store(false);
+    bench::g_CountAllocations.store(false);
     into.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    into.allocations.push_back(g_Allocations.load() - before);
+    into.allocations.push_back(bench::g_Allocations.load() - before);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Makes the demo songs that ship with the program, at build time: DTX charts written bar by bar
 // (grooves, fills, crashes), one drum song as a standard MIDI file, set.def and box.def files, the
-// background music rendered with FluidSynth from the General MIDI SoundFont, preview excerpts, and
-// the default drum sounds copied in as each song's samples.
+// background music rendered with FluidSynth from the General MIDI SoundFont, preview excerpts, the
+// default drum sounds copied in as each song's samples, and the demo movie and background picture
+// copied into the two songs that show them. From those songs it also makes the demo song packages
+// the local server offers: zip archives holding their files under the package folder, one plain,
+// one whose names are stored as GBK, one locked with the package password.
 #include <fluidsynth.h>
+#include <iconv.h>
 #include <sndfile.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -108,6 +114,14 @@ struct Song {
     Style style;
     bool midi = false;  // the chart is a standard MIDI file
     std::vector<Level> levels;
+    const char* movie = nullptr;    // the background movie's file in the song folder, started at bar 1
+    const char* picture = nullptr;  // the background picture's file, shown from bar 1
+};
+
+// The files the build made for the songs' backgrounds.
+struct Media {
+    fs::path movie;
+    fs::path picture;
 };
 
 // Grooves and fills over sixteen sixteenths.
@@ -244,6 +258,23 @@ std::vector<Bar> BeatMachine() {
     return bars;
 }
 
+// Four bars under the demo movie (eight seconds at 120), then the ending.
+std::vector<Bar> SilverScreen() {
+    const Chord c = Major(36), am = Minor(33), f = Major(29), g = Major(31);
+    return {
+        {120, 1.0, CrashOnOne(kRock), {c}}, {0, 1.0, kRockOpen, {am}}, {0, 1.0, kRock, {f}},
+        {0, 1.0, kFillToms, {g}},           {0, 1.0, kEnding, {c}},
+    };
+}
+
+std::vector<Bar> PaintedSky() {
+    const Chord d = Major(38), bm = Minor(35), g = Major(31), a = Major(33);
+    return {
+        {100, 1.0, CrashOnOne(kRide), {d}}, {0, 1.0, kRide, {bm}},  {0, 1.0, kRide, {g}},
+        {0, 1.0, kFillSnare, {a}},          {0, 1.0, kEnding, {d}},
+    };
+}
+
 std::vector<Song> Songs() {
     return {
         {"morning-groove",
@@ -277,6 +308,21 @@ std::vector<Song> Songs() {
          Style::Electro,
          true,
          {{"BASIC", "beat-machine.mid", 28, BeatMachine()}}},
+        {"silver-screen",
+         "银幕节拍 Silver Screen",
+         "Chipfall Band",
+         Style::Drive,
+         false,
+         {{"BASIC", "silver-screen.dtx", 20, SilverScreen()}},
+         "movie.mp4"},
+        {"painted-sky",
+         "彩绘天空 Painted Sky",
+         "Chipfall Band",
+         Style::Ballad,
+         false,
+         {{"BASIC", "painted-sky.dtx", 22, PaintedSky()}},
+         nullptr,
+         "sky.png"},
     };
 }
 
@@ -370,6 +416,8 @@ std::string DtxChart(const Song& song, const Level& level) {
     out += "#PREVIEW pre.ogg\n\n";
     out += "#WAV01 bgm.ogg\n";
     for (const Drum& d : kKit) out += std::string("#WAV") + d.wav + " " + d.file + "\n";
+    if (song.movie) out += std::string("#AVI01 ") + song.movie + "\n";
+    if (song.picture) out += std::string("#BMP01 ") + song.picture + "\n";
     // Tempo changes after the first go through the tempo table.
     std::vector<double> tempos;
     for (size_t i = 1; i < level.bars.size(); ++i) {
@@ -380,6 +428,8 @@ std::string DtxChart(const Song& song, const Level& level) {
             "#BPM" + Hex2(static_cast<int>(i + 1)) + " " + std::to_string(static_cast<int>(tempos[i])) + "\n";
     }
     out += "\n#00101: 01\n";
+    if (song.movie) out += "#00154: 01\n";
+    if (song.picture) out += "#00104: 01\n";
     size_t tempo = 0;
     double length = 1.0;
     for (size_t i = 0; i < level.bars.size(); ++i) {
@@ -660,8 +710,18 @@ std::vector<float> Preview(const std::vector<float>& music) {
     return out;
 }
 
-bool MakeSong(Backing& synth, const Song& song, const fs::path& drums, const fs::path& folder) {
+bool CopyInto(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) std::cerr << "make_demo_songs: cannot copy " << from << ": " << ec.message() << "\n";
+    return !ec;
+}
+
+bool MakeSong(Backing& synth, const Song& song, const fs::path& drums, const Media& media,
+              const fs::path& folder) {
     fs::create_directories(folder);
+    if (song.movie && !CopyInto(media.movie, folder / song.movie)) return false;
+    if (song.picture && !CopyInto(media.picture, folder / song.picture)) return false;
     for (const Level& level : song.levels) {
         if (song.midi) {
             const auto bytes = MidiChart(level);
@@ -690,16 +750,106 @@ bool MakeSong(Backing& synth, const Song& song, const fs::path& drums, const fs:
     return WriteStereo(folder / "bgm.ogg", music) && WriteStereo(folder / "pre.ogg", Preview(music));
 }
 
+// --- Packages -----------------------------------------------------------------------------------
+
+// UTF-8 to GBK, for names stored the way the server's archives store them.
+std::string ToGbk(const std::string& utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no GBK converter");
+    std::string out(utf8.size() * 2 + 4, '\0');
+    char* src = const_cast<char*>(utf8.data());
+    size_t srcLeft = utf8.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) throw std::runtime_error("cannot write " + utf8 + " as GBK");
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+struct Package {
+    const char* file;    // the archive's name in DemoPackages
+    const char* folder;  // the package folder the archive holds its files under
+    std::vector<std::pair<const char*, const char*>> songs;  // demo song folder -> song folder in the package
+    bool gbk = false;
+    bool locked = false;
+};
+
+// The packages the local server's default settings list (src/server/ServerSettings.cpp).
+std::vector<Package> Packages() {
+    return {
+        {"demo-pack.zip", "demo-pack", {{"morning-groove", "morning-groove"}, {"neon-rush", "neon-rush"}}},
+        {"中文曲包.zip", "中文曲包", {{"demo-box/midnight-blues", "午夜蓝调"}}, true},
+        {"locked-pack.zip", "locked-pack", {{"shifting-road", "shifting-road"}}, false, true},
+    };
+}
+
+bool MakePackage(const Package& package, const fs::path& demo, const fs::path& out,
+                 const std::string& password) {
+    const fs::path file = out / package.file;
+    fs::create_directories(out);
+    fs::remove(file);
+    int code = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        std::cerr << "make_demo_songs: cannot create " << file << "\n";
+        return false;
+    }
+    const auto name = [&](const std::string& utf8) { return package.gbk ? ToGbk(utf8) : utf8; };
+    const zip_flags_t encoding = package.gbk ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8;
+    bool ok = zip_dir_add(archive, name(std::string(package.folder)).c_str(), encoding) >= 0;
+    for (const auto& [from, to] : package.songs) {
+        const std::string songFolder = std::string(package.folder) + "/" + to;
+        ok = ok && zip_dir_add(archive, name(songFolder).c_str(), encoding) >= 0;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(demo / from)) {
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            zip_source_t* source = zip_source_file(archive, f.c_str(), 0, -1);
+            const std::string entryName = name(songFolder + "/" + f.filename().string());
+            const zip_int64_t index =
+                source ? zip_file_add(archive, entryName.c_str(), source, encoding) : -1;
+            if (index < 0) {
+                if (source) zip_source_free(source);
+                ok = false;
+                break;
+            }
+            if (package.locked) {
+                ok = ok && zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index),
+                                                   ZIP_EM_TRAD_PKWARE, password.c_str()) == 0;
+            }
+        }
+    }
+    if (!ok) {
+        std::cerr << "make_demo_songs: cannot fill " << file << ": " << zip_strerror(archive) << "\n";
+        zip_discard(archive);
+        return false;
+    }
+    if (zip_close(archive) != 0) {
+        std::cerr << "make_demo_songs: cannot write " << file << ": " << zip_strerror(archive) << "\n";
+        zip_discard(archive);
+        return false;
+    }
+    return true;
+}
+
 void Usage() {
-    std::cerr
-        << "usage: chipfall-make-demo-songs --soundfont FILE.sf2 --drums DRUM_SOUNDS --out DATA_FOLDER\n"
-           "  writes DATA_FOLDER/DemoSongs; DRUM_SOUNDS is the default drum set (DefaultSound/Drum1)\n";
+    std::cerr << "usage: chipfall-make-demo-songs --soundfont FILE.sf2 --drums DRUM_SOUNDS --movie FILE.mp4\n"
+                 "                                --picture FILE --password TEXT --out DATA_FOLDER\n"
+                 "  writes DATA_FOLDER/DemoSongs and DATA_FOLDER/DemoPackages; DRUM_SOUNDS is the default\n"
+                 "  drum set (DefaultSound/Drum1); the movie and the picture are the backgrounds of two\n"
+                 "  songs; TEXT is the package password of the build settings\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     fs::path soundFont, drums, out;
+    Media media;
+    std::string password;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         if (flag == "--soundfont") {
@@ -708,12 +858,19 @@ int main(int argc, char** argv) {
             drums = argv[i + 1];
         } else if (flag == "--out") {
             out = argv[i + 1];
+        } else if (flag == "--movie") {
+            media.movie = argv[i + 1];
+        } else if (flag == "--picture") {
+            media.picture = argv[i + 1];
+        } else if (flag == "--password") {
+            password = argv[i + 1];
         } else {
             Usage();
             return 2;
         }
     }
-    if (soundFont.empty() || drums.empty() || out.empty() || argc % 2 == 0) {
+    if (soundFont.empty() || drums.empty() || out.empty() || media.movie.empty() || media.picture.empty() ||
+        password.empty() || argc % 2 == 0) {
         Usage();
         return 2;
     }
@@ -728,9 +885,12 @@ int main(int argc, char** argv) {
         }
         const fs::path demo = out / "DemoSongs";
         for (const Song& song : Songs()) {
-            if (!MakeSong(synth, song, drums, demo / song.folder)) return 1;
+            if (!MakeSong(synth, song, drums, media, demo / song.folder)) return 1;
         }
         if (!WriteText(demo / "demo-box/box.def", "#TITLE 演示合集 Demo Box\n#LEVEL 2\n")) return 1;
+        for (const Package& package : Packages()) {
+            if (!MakePackage(package, demo, out / "DemoPackages", password)) return 1;
+        }
     } catch (const std::exception& e) {
         std::cerr << "make_demo_songs: " << e.what() << "\n";
         return 1;

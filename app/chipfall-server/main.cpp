@@ -22,13 +22,16 @@ namespace {
 struct Options {
     std::filesystem::path data;
     std::optional<int> port;
+    std::optional<int> webPort;
     std::optional<std::string> bind;
 };
 
 void Usage() {
-    std::cerr << "usage: chipfall-server --data DIR [--port N] [--bind ADDR]\n"
+    std::cerr << "usage: chipfall-server --data DIR [--port N] [--web-port N] [--bind ADDR]\n"
                  "  --data DIR    folder of the settings file and the database (created when missing)\n"
                  "  --port N      TCP port; 0 picks a free one (default: the settings file's)\n"
+                 "  --web-port N  HTTP port of the song packages; 0 picks a free one (default: the settings\n"
+                 "                file's)\n"
                  "  --bind ADDR   numeric address to listen on (default: the settings file's, 127.0.0.1)\n";
 }
 
@@ -51,9 +54,10 @@ std::optional<Options> Parse(int argc, char** argv) {
         if (a == "--data" && !v.empty()) {
             o.data = v;
             haveData = true;
-        } else if (a == "--port") {
-            o.port = ParsePort(v);
-            if (!o.port) return std::nullopt;
+        } else if (a == "--port" || a == "--web-port") {
+            auto& field = a == "--port" ? o.port : o.webPort;
+            field = ParsePort(v);
+            if (!field) return std::nullopt;
         } else if (a == "--bind" && !v.empty()) {
             o.bind = v;
         } else {
@@ -75,6 +79,19 @@ std::filesystem::path BuildSettingsFile(const char* argv0) {
         if (std::filesystem::exists(beside, ec)) return beside;
     }
     return std::filesystem::path(CHIPFALL_SOURCE_DATA_DIR) / "BuildSettings.json";
+}
+
+// The demo packages the build made: beside the program, else in the build's data folder.
+std::filesystem::path DemoPackagesFolder(const char* argv0) {
+    if (const char* d = std::getenv("CHIPFALL_DATA_DIR"); d && *d)
+        return std::filesystem::path(d) / "DemoPackages";
+    std::error_code ec;
+    const auto exe = std::filesystem::canonical(argv0, ec);
+    if (!ec) {
+        const auto beside = exe.parent_path() / "data" / "DemoPackages";
+        if (std::filesystem::is_directory(beside, ec)) return beside;
+    }
+    return std::filesystem::path(CHIPFALL_BUILD_DATA_DIR) / "DemoPackages";
 }
 
 // Log lines to standard error; texts are written as they are. Plain information lines (the
@@ -135,12 +152,15 @@ int main(int argc, char** argv) {
         }
         const std::string bind = options->bind.value_or(settings->bindAddress);
         const int port = options->port.value_or(settings->gameSrvPort);
+        if (options->webPort) settings->gameSrvWebPort = *options->webPort;
+        if (settings->packageFolder.empty()) settings->packageFolder = DemoPackagesFolder(argv[0]).string();
         GameServer server(std::move(*settings), *store);
         if (!server.Start(bind, port, error)) {
             std::cerr << "chipfall-server: " << error << "\n";
             return 1;
         }
         std::cout << "listening on " << server.Endpoint() << std::endl;
+        std::cout << "packages on " << server.WebAddress() << std::endl;
 
         int signal = 0;
         sigwait(&stopSignals, &signal);

@@ -116,6 +116,8 @@ void Usage() {
                  "  --feed-port N       port of the local event feed on 127.0.0.1 (default 10022)\n"
                  "  --server-port N     port of the game server (default from the build settings)\n"
                  "  --start-song PATH   play the song at PATH of the local song root to its results\n"
+                 "                      (NetDTXFiles/PACKAGE/SONG: a song of a server package)\n"
+                 "  --download-package NAME  download the server's package NAME first\n"
                  "  --auto              with --start-song: a scripted drummer hits every chip\n"
                  "  --screenshot FILE   write the window's picture to FILE (PNG) at --screenshot-at S,\n"
                  "                      else in the frame of the timed quit\n"

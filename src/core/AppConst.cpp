@@ -34,6 +34,8 @@ int AppConst::LoadBuildSettings() {
         str("productionHost", ProductionHost);
         str("outerTestHost", OuterTestHost);
         str("innerTestHost", InnerTestHost);
+        str("unzipPassword", UnzipPassword);
+        str("downloadReferer", DownloadReferer);
         num("gameSrvPort", GameSrvPort);
         num("gameSrvWebPort", GameSrvWebPort);
         int choice = 0;
@@ -53,8 +55,12 @@ void AppConst::Initialize(ServerAndress host) {
     NetDtxFilePath();
     std::filesystem::create_directories(CustomConfigPath());  // throws: start-up stops here
     switch (host) {
-        case ServerAndress::本机调试: GameSrvHost = LocalHost; break;
-        case ServerAndress::生产服: GameSrvHost = ProductionHost; break;
+        case ServerAndress::本机调试:
+            GameSrvHost = LocalHost;
+            break;
+        case ServerAndress::生产服:
+            GameSrvHost = ProductionHost;
+            break;
         case ServerAndress::测试服:
             GameSrvHost = OuterTestHost;
             engine::Log::Info("当前服务器：公网测试");
@@ -63,7 +69,8 @@ void AppConst::Initialize(ServerAndress host) {
             GameSrvHost = InnerTestHost;
             engine::Log::Info("当前服务器：内网测试");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -115,12 +122,12 @@ std::string AppConst::ReplaceSeparatorChar(std::string_view path) {
 
 std::string AppConst::GetDeviceInformation() {
     auto& rt = Rt();
-    const char* labels[] = {"设备模型：", "设备名称：", "设备类型：", "标识符：", "显卡名称：", "显卡类型：",
-                            "显卡供应商：", "显卡供应商ID：", "显卡版本号：", "显存大小：", "内存大小：",
-                            "操作系统："};
-    const std::string values[] = {"PC",  "desktop", "Desktop", "", rt.Headless() ? "none" : "OpenGL",
-                                  "",    "",        "0",       "", "0",
-                                  "0",   "Linux"};
+    const char* labels[] = {"设备模型：",   "设备名称：", "设备类型：",   "标识符：",
+                            "显卡名称：",   "显卡类型：", "显卡供应商：", "显卡供应商ID：",
+                            "显卡版本号：", "显存大小：", "内存大小：",   "操作系统："};
+    const std::string values[] = {"PC", "desktop", "Desktop", "", rt.Headless() ? "none" : "OpenGL",
+                                  "",   "",        "0",       "", "0",
+                                  "0",  "Linux"};
     std::string out;
     for (int i = 0; i < 12; ++i) {
         out += labels[i];

@@ -37,8 +37,13 @@ public:
     static inline int GameSrvPort = 8714;
     static inline int GameSrvWebPort = 8715;
     static inline std::string GameSrvHost;
+    // The password of the song-package archives the server offers (the same for all of them) and
+    // the referrer sent with their downloads. Settings of the build; the password is never logged.
+    static inline std::string UnzipPassword;
+    static inline std::string DownloadReferer = "https://chipfall.invalid/";
 
-    // Reads the build settings from the data folder: hosts, ports, web page, server choice.
+    // Reads the build settings from the data folder: hosts, ports, web page, server choice, the
+    // package password and referrer.
     // Returns the server choice (0 when the file does not say).
     static int LoadBuildSettings();
 

@@ -1,8 +1,5 @@
 // Encoding detection and conversion of outside text files (charts, definitions, song texts), so
 // that everything past the reader sees valid UTF-8 only.
-#include <errno.h>
-#include <iconv.h>
-
 #include <algorithm>
 #include <string>
 
@@ -67,46 +64,11 @@ std::string SanitizeUtf8(std::span<const uint8_t> in) {
     return out;
 }
 
-class IconvHandle {
-public:
-    explicit IconvHandle(const char* from) : m_Cd(iconv_open("UTF-8", from)) {
-        if (m_Cd == reinterpret_cast<iconv_t>(-1)) {
-            throw TextDecodeError(std::string("no converter for ") + from);
-        }
-    }
-    ~IconvHandle() { iconv_close(m_Cd); }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    iconv_t Get() const { return m_Cd; }
-
-private:
-    iconv_t m_Cd;
-};
-
-// A code page through iconv. A bad or cut-off unit becomes U+FFFD and the walk goes on after it,
-// so every input ends in finite steps with some text.
+// A code page through the engine's converter; a missing converter is a decode error.
 std::string ConvertCodePage(std::span<const uint8_t> in, const char* from, size_t unit) {
-    IconvHandle cd(from);
-    std::string out;
-    char buffer[4096];
-    // iconv takes a non-const input pointer but never writes through it.
-    char* src = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
-    size_t srcLeft = in.size();
-    while (srcLeft > 0) {
-        char* dst = buffer;
-        size_t dstLeft = sizeof buffer;
-        const size_t rc = iconv(cd.Get(), &src, &srcLeft, &dst, &dstLeft);
-        out.append(buffer, dst - buffer);
-        if (rc != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) continue;
-        // EILSEQ or EINVAL (cut off at the end), or anything else: skip one unit.
-        AppendUtf8(out, kReplacement);
-        const size_t skip = std::min(unit, srcLeft);
-        src += skip;
-        srcLeft -= skip;
-        iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
+    auto text = engine::CodePageToUtf8(in, from, unit);
+    if (!text) throw TextDecodeError(std::string("no converter for ") + from);
+    return std::move(*text);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Normalising and resolving outside paths under a root.
 #include "engine/PathResolver.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -95,6 +96,17 @@ std::optional<std::filesystem::path> ResolveUnder(const std::filesystem::path& r
         start = end + 1;
     }
     return current;
+}
+
+std::vector<std::string> PathComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
 }
 
 }  // namespace engine

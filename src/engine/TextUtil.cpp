@@ -1,6 +1,11 @@
 // Text helpers.
 #include "engine/TextUtil.h"
 
+#include <errno.h>
+#include <iconv.h>
+
+#include <algorithm>
+
 namespace engine {
 
 std::string_view TrimAscii(std::string_view s) {
@@ -79,6 +84,50 @@ std::string Utf16ToUtf8(std::u16string_view s) {
             cp = 0xFFFD;
         }
         AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+namespace {
+
+class IconvHandle {
+public:
+    explicit IconvHandle(const char* from) : m_Cd(iconv_open("UTF-8", from)) {}
+    ~IconvHandle() {
+        if (Valid()) iconv_close(m_Cd);
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    bool Valid() const { return m_Cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t Get() const { return m_Cd; }
+
+private:
+    iconv_t m_Cd;
+};
+
+}  // namespace
+
+std::optional<std::string> CodePageToUtf8(std::span<const uint8_t> in, const char* codePage, size_t unit) {
+    IconvHandle cd(codePage);
+    if (!cd.Valid()) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    // iconv takes a non-const input pointer but never writes through it.
+    char* src = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
+    size_t srcLeft = in.size();
+    while (srcLeft > 0) {
+        char* dst = buffer;
+        size_t dstLeft = sizeof buffer;
+        const size_t rc = iconv(cd.Get(), &src, &srcLeft, &dst, &dstLeft);
+        out.append(buffer, static_cast<size_t>(dst - buffer));
+        if (rc != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) continue;
+        // EILSEQ or EINVAL (cut off at the end), or anything else: skip one unit.
+        AppendUtf8(out, 0xFFFD);
+        const size_t skip = std::min(std::max<size_t>(unit, 1), srcLeft);
+        src += skip;
+        srcLeft -= skip;
+        iconv(cd.Get(), nullptr, nullptr, nullptr, nullptr);
     }
     return out;
 }

@@ -1,7 +1,11 @@
 // Small text helpers shared by every parser of settings, presets and messages: ASCII trimming and
-// case, and UTF-8 and UTF-16 conversions.
+// case, UTF-8 and UTF-16 conversions, and code pages through iconv.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,5 +22,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 std::u16string Utf8ToUtf16(std::string_view s);
 // UTF-16 code units to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view s);
+
+// Bytes of a code page ("GBK", "CP932", "UTF-16LE") to UTF-8 through iconv. A bad or cut-off unit
+// of `unit` bytes becomes U+FFFD and the walk goes on after it. None when iconv has no converter.
+std::optional<std::string> CodePageToUtf8(std::span<const uint8_t> in, const char* codePage, size_t unit);
 
 }  // namespace engine

@@ -25,4 +25,23 @@ bool IsWebAddress(std::string_view url) {
     return true;
 }
 
+std::optional<std::string> EscapeWebAddress(std::string_view url) {
+    constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(url.size());
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || kUnsafe.find(c) != std::string_view::npos) {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    if (!IsWebAddress(out)) return std::nullopt;
+    return out;
+}
+
 }  // namespace engine

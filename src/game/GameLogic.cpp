@@ -520,7 +520,9 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
         const auto player = run.GetPlayerData(playerId);
         float nearest = 0;
         for (CChip* candidate : visableChips) {
-            if (!CheckStrictHH(*candidate, pad) || (player && player->ContainsHitChip(candidate->Index)))
+            // A used chip was judged already: a hit timed before the frame that missed it comes too late.
+            if (candidate->IsUsed || !CheckStrictHH(*candidate, pad) ||
+                (player && player->ContainsHitChip(candidate->Index)))
                 continue;
             const double error = game::HitError_ms(lasted, bgmOffset, candidate->noteOnTime_ms);
             if (!game::IsWithinHitWindow(error, windows)) continue;

@@ -153,7 +153,22 @@ public:
     static void SetRightPreviewImage(const ItemPtr& item);
     // Asks whether to download the package again; yes starts its download.
     static void ReDownloadCurrentSongPkg(const std::string& msg, const std::string& songPkgName, bool retry);
+    // --- Deletion and downloads of packages
+
+    // The delete button of a package tile: asks, then deletes the package folder.
+    static void OnClickDelete(const ItemPtr& item);
+    // Downloads the package of that name again: its old folder goes first, once the download
+    // manager has room and the package has an archive address.
     static void StartDownload(const std::string& songPkgName, const ItemPtr& listener, bool retry);
+    // Hands the entry's download to the manager, with the entry's view, the top bar and `listener`
+    // as its listeners; true when the manager took it.
+    static bool StartDownload(const FolderPtr& folder, const ItemPtr& listener, bool retry);
+    // The folder lies strictly inside the package root (never the root itself): the only folders a
+    // download deletes.
+    static bool IsInsidePackageRoot(const std::string& folder);
+    // The folder lies strictly inside one of the two song roots: the only folders the delete button
+    // of a box, song or package removes.
+    static bool IsInsideSongRoot(const std::string& folder);
 
     // --- Song details
 
@@ -188,6 +203,10 @@ private:
     static LibraryJob& StartJob(std::string name, LibraryJob::Work work);
     static void ReapStoppedJobs(bool wait);
     static void OnPackageDownloadFinish(const std::weak_ptr<Folder>& package);
+    // Deletes a box, song or package folder with everything in it, when `inside` says it may;
+    // false, after its dialog, when it cannot.
+    static bool DeleteEntryFolder(const Folder& entry, const std::string& folder,
+                                  bool (*inside)(const std::string&));
     static void ChooseStoredLevel(const Folder& entry);
     static double Now();
 

@@ -169,6 +169,7 @@ void Home::ListLocalFolder(const std::string& rootPath, const std::string& paren
             song->curFolder = relative;
             song->rootFolder = rootPath;
             song->onClick = SelectAction();
+            song->onClickDelete = [](const ItemPtr& item) { OnClickDelete(item); };
             holder.folderList.push_back(std::move(song));
         } else if (fs::is_directory(full, ec)) {
             auto box = std::make_shared<Folder>(FolderType::Folder);
@@ -176,6 +177,7 @@ void Home::ListLocalFolder(const std::string& rootPath, const std::string& paren
             if (isLoadSetFile) LoadBoxDef(full, *box);
             box->curFolder = relative;
             box->onClick = SelectAction();
+            box->onClickDelete = [](const ItemPtr& item) { OnClickDelete(item); };
             holder.folderList.push_back(std::move(box));
         }
         progress.SetPercent(static_cast<float>(i + 1) / static_cast<float>(names.size()));

@@ -265,9 +265,3 @@ void Home::ReDownloadCurrentSongPkg(const std::string& msg, const std::string& s
         Language::Get("Tips"), msg, MessageBoxType::YesOrNo,
         [songPkgName, remembered, retry] { StartDownload(songPkgName, remembered, retry); }, nullptr, 30);
 }
-
-void Home::StartDownload(const std::string& songPkgName, const ItemPtr& /*listener*/, bool /*retry*/) {
-    // The download manager that fetches and unpacks packages is not part of this build yet.
-    engine::Log::Warning(
-        engine::FormatText("The song package {0} cannot be downloaded in this build", songPkgName));
-}

@@ -2,6 +2,7 @@
 // merges so that its download state and picture survive, its download record and finish action, the
 // new and pinned marks, and the song-story test.
 #include <algorithm>
+#include <system_error>
 
 #include "core/AppConst.h"
 #include "engine/Log.h"
@@ -47,6 +48,7 @@ void Home::CombineServerFolderInfo(const FolderInfo& serverInfo) {
         entry->order = p.order;
         entry->size = p.size;
         entry->onClick = [](const ItemPtr& item) { OnSelectItem(item); };
+        entry->onClickDelete = [](const ItemPtr& item) { OnClickDelete(item); };
         list.push_back(entry);
         if (!p.uploadTime.empty()) {
             // An unreadable time keeps the one the entry had.
@@ -87,9 +89,15 @@ void Home::CombineServerFolderInfo(const FolderInfo& serverInfo) {
 void Home::OnPackageDownloadFinish(const std::weak_ptr<Folder>& package) {
     const FolderPtr entry = package.lock();
     if (!entry) return;
-    entry->state = DownloadState::Done;
+    // A download that did not leave the whole package on storage leaves it to be downloaded again.
+    // The package folder appears only once complete, so it tells (also when a later merge has
+    // replaced the entry's job while this one ran).
+    std::error_code ec;
+    const bool complete = std::filesystem::is_directory(FullPath(*entry), ec);
+    const DownloadState state = complete ? DownloadState::Done : DownloadState::NeedDownload;
+    entry->state = state;
     if (const auto songs = cacheList.find(FullPath(*entry)); songs != cacheList.end()) {
-        for (const FolderPtr& song : songs->second) song->state = DownloadState::Done;
+        for (const FolderPtr& song : songs->second) song->state = state;
     }
     ILibraryScreens& screens = LibraryServices::Screens();
     if (screens.PanelType() != HomePanelType::SubFolder || !selectedItem) return;

@@ -9,6 +9,7 @@
 
 class Folder;
 class IItemView;
+class ProgressListener;
 
 // The home screen's two panels: the grid (packages, or the local root's folders) and the song list.
 enum class HomePanelType : int { RootFolder = 0, SubFolder = 1 };
@@ -50,6 +51,8 @@ public:
 
     // The top bar's progress bar; the listing and the search show their waiting text in it.
     virtual void RefreshDownloadProgress(bool /*active*/, float /*value*/, const std::string& /*text*/) {}
+    // The top bar as a listener of package downloads; none while there is no top bar.
+    virtual std::shared_ptr<ProgressListener> TopNav() { return nullptr; }
 
     // The video screen plays a video-only song, with its sound, from its start.
     virtual void PlayVideo(const std::string& /*path*/) {}

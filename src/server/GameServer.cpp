@@ -2,7 +2,9 @@
 #include "server/GameServer.h"
 
 #include "engine/Log.h"
+#include "engine/WebAddress.h"
 #include "server/GameConnection.h"
+#include "server/HttpFileServer.h"
 #include "server/IoLoop.h"
 #include "server/ServerCore.h"
 #include "server/TcpListener.h"
@@ -43,6 +45,34 @@ void Accept(const std::shared_ptr<server::ServerCore>& core, asio::ip::tcp::sock
     connection->CloseSoon("refused");
 }
 
+// The tree as the clients get it: a package's "zipFile" becomes its address on the web port, and
+// its size when the settings give none.
+nlohmann::ordered_json ResolvePackages(const nlohmann::ordered_json& tree, const server::HttpFileServer& web,
+                                       const std::string& base) {
+    nlohmann::ordered_json out = tree;
+    auto list = out.find("folderList");
+    if (list == out.end() || !list->is_array()) return out;
+    for (auto& package : *list) {
+        const auto zip = package.find("zipFile");
+        if (zip == package.end() || !zip->is_string()) continue;
+        const std::string name = zip->get<std::string>();
+        package.erase("zipFile");
+        const auto file = web.Resolve(name);
+        const auto address = engine::EscapeWebAddress(base + name);
+        std::error_code ec;
+        const auto size = file ? std::filesystem::file_size(*file, ec) : 0;
+        if (!file || !address || ec) {
+            engine::Log::Warning("server: the package archive " + name + " is not in " +
+                                 web.Folder().string() + "; the package has no download");
+            package["folderZipPath"] = "";
+            continue;
+        }
+        package["folderZipPath"] = *address;
+        if (package.value("size", 0) <= 0 && size <= INT32_MAX) package["size"] = static_cast<int>(size);
+    }
+    return out;
+}
+
 }  // namespace
 
 GameServer::GameServer(ServerSettings settings, ServerStore& store)
@@ -55,17 +85,39 @@ bool GameServer::Start(const std::string& bindAddress, int port, std::string& er
         error = "the server already runs";
         return false;
     }
-    auto core = std::make_shared<server::ServerCore>(m_Settings, m_Store);
     auto loop = std::make_unique<server::IoLoop>();
+    auto web = std::make_shared<server::HttpFileServer>(m_Settings.packageFolder);
+    if (!web->Start(loop->Context(), bindAddress, m_Settings.gameSrvWebPort, error)) {
+        if (m_Settings.gameSrvWebPort == 0) return false;
+        engine::Log::Warning("server: web port " + std::to_string(m_Settings.gameSrvWebPort) +
+                             " cannot be used (" + error + "); the packages go out on a free port");
+        error.clear();
+        if (!web->Start(loop->Context(), bindAddress, 0, error)) return false;
+    }
+    const std::string host = server::TcpListener::EndpointText(asio::ip::tcp::endpoint(
+        asio::ip::make_address(bindAddress), static_cast<unsigned short>(web->Port())));
+    // A client on this machine reaches a server listening on every address through the loopback.
+    const bool any = asio::ip::make_address(bindAddress).is_unspecified();
+    const std::string webAddress =
+        "http://" + (any ? "127.0.0.1:" + std::to_string(web->Port()) : host) + "/";
+    ServerSettings served = m_Settings;
+    served.songPackages =
+        ResolvePackages(m_Settings.songPackages, *web,
+                        m_Settings.packageBaseUrl.empty() ? webAddress : m_Settings.packageBaseUrl);
+
+    auto core = std::make_shared<server::ServerCore>(std::move(served), m_Store);
     auto listener = server::TcpListener::Open(
         loop->Context(), bindAddress, port,
         [core](asio::ip::tcp::socket socket) { Accept(core, std::move(socket)); }, error);
     if (!listener || !loop->Start(m_Settings.ioThreads, error)) return false;
     m_Port = listener->Endpoint().port();
     m_Endpoint = server::TcpListener::EndpointText(listener->Endpoint());
+    m_WebPort = web->Port();
+    m_WebAddress = webAddress;
     m_Core = std::move(core);
     m_Loop = std::move(loop);
     m_Listener = std::move(listener);
+    m_Web = std::move(web);
     m_Listener->Start();
     return true;
 }
@@ -73,9 +125,11 @@ bool GameServer::Start(const std::string& bindAddress, int port, std::string& er
 void GameServer::Stop() {
     if (!m_Listener) return;
     m_Listener->Close();
+    m_Web->Stop();
     m_Core->CloseAllAndWait();
     m_Loop->Stop();
     m_Listener.reset();
+    m_Web.reset();
     m_Core.reset();
     // Handlers that never ran hold the last connections; they go with the loop.
     m_Loop.reset();

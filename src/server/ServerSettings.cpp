@@ -156,6 +156,12 @@ bool CheckPackages(const json& tree, std::string& error) {
             error = where + ".folderZipPath must be an http or https address";
             return false;
         }
+        if (const auto file = pkg.find("zipFile"); file != pkg.end()) {
+            if (!file->is_string() || !IsSafeRelative(file->get<std::string>())) {
+                error = where + ".zipFile must be a file name inside the package folder";
+                return false;
+            }
+        }
         const auto songs = pkg.find("songList");
         if (songs == pkg.end()) continue;
         if (!songs->is_array()) {
@@ -218,13 +224,30 @@ std::optional<std::string> ReadFileText(const std::filesystem::path& path) {
     return s.str();
 }
 
+// The demo packages the demo-song generator makes (tools/make_demo_songs.cpp): a plain one, one
+// whose names are stored as GBK, and one locked with the package password of the build settings.
+ojson DemoPackageTree() {
+    return ojson::parse(R"({"folderList":[
+        {"folderid":901,"folderPath":"demo-pack","folderName":"演示曲包 Demo Pack","zipFile":"demo-pack.zip",
+         "uploadTime":"2024-05-01 10:00:00","genre":"首页","level":2,"order":2,"no_intro":1,
+         "songList":[{"song_id":9001,"title":"清晨律动 Morning Groove","songPath":"demo-pack/morning-groove"},
+                     {"song_id":9002,"title":"霓虹疾驰 Neon Rush","songPath":"demo-pack/neon-rush"}]},
+        {"folderid":902,"folderPath":"中文曲包","folderName":"中文曲包 Chinese Pack","zipFile":"中文曲包.zip",
+         "uploadTime":"2024-05-02 10:00:00","genre":"首页","level":3,"order":3,"no_intro":1,
+         "songList":[{"song_id":9011,"title":"午夜蓝调 Midnight Blues","songPath":"中文曲包/午夜蓝调"}]},
+        {"folderid":903,"folderPath":"locked-pack","folderName":"加密曲包 Locked Pack","zipFile":"locked-pack.zip",
+         "uploadTime":"2024-05-03 10:00:00","genre":"首页","level":4,"order":4,"no_intro":1,
+         "songList":[{"song_id":9021,"title":"变奏之旅 Shifting Road","songPath":"locked-pack/shifting-road"}]}
+    ]})");
+}
+
 }  // namespace
 
 ServerSettings ServerSettings::Defaults(std::string key) {
     ServerSettings s;
     s.serverKey = std::move(key);
     s.gameConfig = DefaultGameConfig();
-    s.songPackages = {{"folderList", ojson::array()}};
+    s.songPackages = DemoPackageTree();
     return s;
 }
 
@@ -344,6 +367,16 @@ std::optional<ServerSettings> ServerSettings::FromJson(const json& j, std::strin
         if (!CheckPackages(*it, error)) return std::nullopt;
         s.songPackages = *it;
     }
+    for (const auto& [name, field] :
+         {std::pair{"packageFolder", &s.packageFolder}, std::pair{"packageBaseUrl", &s.packageBaseUrl}}) {
+        const auto v = Text(j, name, error, "");
+        if (!v) return std::nullopt;
+        if (j.contains(name)) *field = *v;
+    }
+    if (!s.packageBaseUrl.empty() && !IsWebAddress(s.packageBaseUrl)) {
+        error = "packageBaseUrl must be an http or https address";
+        return std::nullopt;
+    }
     return s;
 }
 
@@ -370,6 +403,8 @@ ojson ServerSettings::ToJson() const {
         {"expiredSongs", {{"md5", expiredMd5}, {"titles", expiredTitles}}},
         {"gameConfig", gameConfig},
         {"songPackages", songPackages},
+        {"packageFolder", packageFolder},
+        {"packageBaseUrl", packageBaseUrl},
     };
 }
 

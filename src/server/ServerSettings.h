@@ -50,9 +50,17 @@ public:
     std::vector<std::string> expiredMd5;
     std::vector<std::string> expiredTitles;
 
-    // The "result" of GetGameConfig and the package tree (a FolderInfo root with "folderList").
+    // The "result" of GetGameConfig and the package tree (a FolderInfo root with "folderList"). A
+    // package may name its archive as "zipFile", a file of packageFolder: the tree then goes out
+    // with that file's address on the web port and its size.
     nlohmann::ordered_json gameConfig;
     nlohmann::ordered_json songPackages;
+
+    // The folder whose archives the web port (gameSrvWebPort, on bindAddress) serves; empty: the
+    // demo packages that come with the program.
+    std::string packageFolder;
+    // The start of the archives' addresses in the tree; empty: the web port's own address.
+    std::string packageBaseUrl;
 
     static ServerSettings Defaults(std::string serverKey);
     // Keys that are missing keep their defaults; anything present must be valid.

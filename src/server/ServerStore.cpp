@@ -414,7 +414,6 @@ std::optional<T> ServerStore::Wait(const std::function<void(Done<T>)>& start) {
 
 void ServerStore::WriterLoop() {
     using Clock = std::chrono::steady_clock;
-    auto lastFeedback = Clock::now() - std::chrono::milliseconds(feedbackBatchMs);
     for (;;) {
         std::vector<Job> jobs;
         std::vector<STFeedback> feedback;
@@ -425,7 +424,8 @@ void ServerStore::WriterLoop() {
             for (;;) {
                 if (!m_Jobs.empty()) break;
                 if (!m_Feedback.empty()) {
-                    const auto due = lastFeedback + std::chrono::milliseconds(feedbackBatchMs);
+                    // A batch gathers for a while after its first report, so a burst is one write.
+                    const auto due = m_FeedbackSince + std::chrono::milliseconds(feedbackBatchMs);
                     if (m_Stopping || m_FlushWanted || Clock::now() >= due) break;
                     m_QueueWake.wait_until(lock, due);
                     continue;
@@ -451,7 +451,6 @@ void ServerStore::WriterLoop() {
                 RunGroup(jobs);
             } else {
                 WriteFeedback(feedback);
-                lastFeedback = Clock::now();
             }
         } catch (const std::exception& e) {
             engine::Log::Exception(std::string("server database: the writer failed: ") + e.what());
@@ -524,6 +523,7 @@ bool ServerStore::AddFeedback(STFeedback report) {
     {
         std::lock_guard lock(m_QueueLock);
         if (m_Stopping || m_Feedback.size() >= maxFeedbackWaiting) return false;
+        if (m_Feedback.empty()) m_FeedbackSince = std::chrono::steady_clock::now();
         m_Feedback.push_back(std::move(report));
     }
     m_QueueWake.notify_one();

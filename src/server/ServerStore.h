@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -37,7 +38,8 @@ public:
     static constexpr size_t maxGroup = 256;
     // Error reports held for their batch; more are refused until it is written.
     static constexpr size_t maxFeedbackWaiting = 1000;
-    // A batch of error reports is written at most this often, when no request waits.
+    // A batch of error reports is written this long after its first report (at once when flushed),
+    // when no request waits; so at most about once in this time.
     static constexpr int feedbackBatchMs = 1000;
 
     template <typename T>
@@ -126,6 +128,7 @@ private:
     std::condition_variable m_Idle;
     std::deque<Job> m_Jobs;
     std::vector<server::STFeedback> m_Feedback;
+    std::chrono::steady_clock::time_point m_FeedbackSince;  // when the waiting batch began
     bool m_WriterBusy = false;
     bool m_FlushWanted = false;
     bool m_Stopping = false;

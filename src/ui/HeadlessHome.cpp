@@ -25,6 +25,25 @@ void HeadlessHome::Item::Bind(std::shared_ptr<Folder> entry, bool shown) {
     m_Shown = shown;
 }
 
+HeadlessHome::HeadlessHome() {
+    m_TopNav->OnDownloadProgress = [this](const std::string& package, float progress,
+                                          const std::string& text) {
+        auto& [tenths, shown] = m_Shown[package];
+        const int now = static_cast<int>(progress * 10);
+        if (text.empty() && now != tenths) {
+            engine::Log::Info("Download " + package + ": " + std::to_string(now * 10) + "%");
+        } else if (!text.empty() && text != shown) {
+            engine::Log::Info("Download " + package + ": " + text);
+        }
+        tenths = now;
+        shown = text;
+    };
+    m_TopNav->OnDownloadFinish = [this] {
+        engine::Log::Info("Download finished");
+        m_Shown.clear();
+    };
+}
+
 void HeadlessHome::Show() {
     m_Active = true;
     // The pending start is cleared whenever the home screen comes back.

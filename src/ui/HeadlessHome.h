@@ -10,6 +10,7 @@
 
 #include "library/IItemView.h"
 #include "library/ILibraryScreens.h"
+#include "library/ProgressListener.h"
 
 namespace ui {
 
@@ -30,6 +31,8 @@ public:
         bool m_Shown = false;
     };
 
+    HeadlessHome();
+
     // Shows the home screen: the local root's grid is listed.
     void Show();
     void Hide() { m_Active = false; }
@@ -44,6 +47,8 @@ public:
     std::vector<std::shared_ptr<IItemView>> SongListItems() override;
     void ResetStartButton() override;
     void PlayVideo(const std::string& path) override;
+    // The top bar's download bar: the log gets every tenth of a fetch and every unpacked entry.
+    std::shared_ptr<ProgressListener> TopNav() override { return m_TopNav; }
 
     // The item that shows the entry of this folder in the panel's current list; null when none.
     std::shared_ptr<IItemView> FindItem(HomePanelType panel, const std::string& curFolder) const;
@@ -55,6 +60,8 @@ private:
     HomePanelType m_Panel = HomePanelType::RootFolder;
     std::map<HomePanelType, std::vector<std::shared_ptr<Item>>> m_Items;
     std::shared_ptr<Item> m_Back = std::make_shared<Item>(true);
+    std::shared_ptr<ProgressListener> m_TopNav = std::make_shared<ProgressListener>();
+    std::map<std::string, std::pair<int, std::string>> m_Shown;  // per package: tenths, text
 };
 
 }  // namespace ui

@@ -46,7 +46,7 @@ MessageBox* MessageBox::Instance() {
     if (!m_Instance) {
         CreatePanel<MessageBox>(kLayout);
         // Made before the queue opens it would stand there empty: it goes on when it has a box to show.
-        if (m_Instance) m_Instance->gameObject().SetActive(false);
+        if (m_Instance && (!isEnableShow || m_MessageList.empty())) m_Instance->gameObject().SetActive(false);
     }
     return m_Instance;
 }
@@ -93,8 +93,6 @@ void MessageBox::OnDestroy() {
 
 void MessageBox::Show(const std::string& title, const std::string& des, MessageBoxType type,
                       std::function<void()> confirm, std::function<void()> cancel, int fontSize) {
-    MessageBox* box = Instance();
-    if (!box) return;
     MsgData msg;
     msg.title = title;
     msg.des = des;
@@ -102,7 +100,13 @@ void MessageBox::Show(const std::string& title, const std::string& des, MessageB
     msg.confirm = std::move(confirm);
     msg.cancel = std::move(cancel);
     msg.fontSize = fontSize;
-    box->Show(std::move(msg));
+    if (MessageBox* box = Instance()) {
+        box->Show(std::move(msg));
+        return;
+    }
+    // No canvas to show it on yet (the start scene): it waits in the queue for the panel.
+    msg.serial = s_NextSerial++;
+    m_MessageList.push_back(std::move(msg));
 }
 
 void MessageBox::Show(MsgData msg) {

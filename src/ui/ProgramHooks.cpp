@@ -12,7 +12,9 @@
 #include "input/Input_Desktop_Midi.h"
 #include "library/DemoSongs.h"
 #include "library/Home.h"
+#include "library/SongDownloadManager.h"
 #include "net/Network.h"
+#include "scenes/DemoSkin.h"
 #include "sound/FmodMusicManager.h"
 #include "ui/Splash.h"
 #include "ui/TextureMgr.h"
@@ -40,8 +42,8 @@ void ProgramHooks::DisposeSoundFront() {
 void ProgramHooks::AttachManagers() {
     auto* root = AppManager::Instance();
     if (!root) return;
-    // In the root's order: downloads come with their area, then the texture cache, the
-    // game-server client and input.
+    // In the root's order: downloads, the texture cache, the game-server client, then input.
+    root->gameObject().AddComponent<SongDownloadManager>();
     root->gameObject().AddComponent<TextureMgr>();
     root->gameObject().AddComponent<Network>();
     auto& input = root->gameObject().AddComponent<InputManager>();
@@ -58,11 +60,16 @@ void ProgramHooks::InputDispose() { InputManager::Dispose(); }
 void ProgramHooks::InstallDemoSongs() {
     DemoSongs::InstallIfEmpty(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSongs::kFolder,
                               AppConst::DtxFilePath());
+    // With the songs, the demo skin, so that the skin setting has one to offer.
+    DemoSkin::InstallMissing(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSkin::kFolder,
+                             AppConst::SkinPath());
 }
 
 void ProgramHooks::LoadFavorites() { Home::LoadFavorites(); }
 
 void ProgramHooks::StopScanFolder() { Home::Shutdown(); }
+
+void ProgramHooks::DownloadFixedUpdate() { SongDownloadManager::_FixedUpdate(); }
 
 void ProgramHooks::RunUpdate() {
     // A copy: the run may replace itself (restart) during its own update.

@@ -13,10 +13,12 @@ public:
     void AttachManagers() override;
     void InputInit() override;
     void InputDispose() override;
-    // Song library: the demo songs into an empty local root, favourites, and the job stopped at quit.
+    // Song library: the demo songs into an empty local root (and the demo skin into the skin folder),
+    // favourites, and the job stopped at quit.
     void InstallDemoSongs() override;
     void LoadFavorites() override;
     void StopScanFolder() override;
+    void DownloadFixedUpdate() override;
     void RunUpdate() override;
     void RunFixedUpdate() override;
 };

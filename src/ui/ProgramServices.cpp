@@ -5,6 +5,7 @@
 #include "game/PlayerData.h"
 #include "game/RunServices.h"
 #include "library/LibraryServices.h"
+#include "scenes/LaneScenes.h"
 #include "ui/ProgramNetworkHooks.h"
 
 namespace ui {
@@ -30,11 +31,16 @@ ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startS
     RunServices::Install(static_cast<IRunOnline*>(&m_RunOnline));
     LibraryServices::Install(static_cast<ILibraryScreens*>(&m_Home));
     LibraryServices::Install(static_cast<ILibraryOnline*>(&m_LibraryOnline));
+    if (!headless) {
+        m_LaneScenes = std::make_unique<LaneScenes>();
+        RunServices::Install(static_cast<IRunScenes*>(m_LaneScenes.get()));
+    }
 }
 
 ProgramServices::~ProgramServices() {
     m_NetworkHooks.onSettlementReply = nullptr;
     LibraryServices::ResetAll();
+    if (m_LaneScenes) RunServices::Install(static_cast<IRunScenes*>(nullptr));
     RunServices::Install(static_cast<IRunScreens*>(nullptr));
     RunServices::Install(static_cast<IRunOnline*>(nullptr));
     AppServices::Install(&m_PreviousScreens);

@@ -1,7 +1,8 @@
 // The program's answers to what the core, the song library and the play run call of the screens and
 // the online side, installed for the lifetime of the object: the headless home screen, the results
-// line, the library's sound and start requests, the results report, and the start-song harness when
-// the command line asks for it. The screens installed before it keep the core's other calls.
+// line, the library's sound and start requests, the results report, the lane scenes in a window
+// (headless, drum runs keep the null scene), and the start-song harness when the command line asks
+// for it. The screens installed before it keep the core's other calls.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,8 @@
 #include "ui/ProgramRunOnline.h"
 #include "ui/ProgramScreens.h"
 #include "ui/StartSongHarness.h"
+
+class LaneScenes;
 
 namespace ui {
 
@@ -38,6 +41,7 @@ private:
     ProgramLibraryOnline m_LibraryOnline;
     ProgramRunOnline m_RunOnline;
     std::unique_ptr<StartSongHarness> m_Harness;
+    std::unique_ptr<LaneScenes> m_LaneScenes;
     ProgramNetworkHooks& m_NetworkHooks;
 };
 

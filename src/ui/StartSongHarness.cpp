@@ -19,7 +19,9 @@
 #include "game/PlayerData.h"
 #include "input/InputManager.h"
 #include "library/Folder.h"
+#include "library/Home.h"
 #include "library/IItemView.h"
+#include "library/SongDownloadManager.h"
 #include "net/Network.h"
 #include "ui/HeadlessHome.h"
 
@@ -32,22 +34,13 @@ constexpr double kLoginWait_s = 30;
 constexpr double kListWait_s = 15;
 constexpr double kStartWait_s = 20;
 constexpr double kReplyWait_s = 10;
+constexpr double kDownloadWait_s = 300;
+constexpr const char* kPackageRoot = "NetDTXFiles/";
 // How long past the last chip the results may take: the notation's closing bars and some slack.
 constexpr double kEndSlack_s = 60;
 constexpr int kVelocity = 100;
 
 double Now() { return engine::Runtime::Current().RealtimeSinceStartup(); }
-
-std::vector<std::string> Parts(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t slash = std::min(path.find('/', start), path.size());
-        if (slash > start) parts.push_back(path.substr(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
-}
 
 // What drives the pad on this kit: a note of a MIDI device first, else the keyboard key.
 std::optional<CKeyAssign> InputOf(int pad) {
@@ -68,15 +61,20 @@ bool LaneOpen(const GameRun& run, Kessaro::EChannel channel) {
 }  // namespace
 
 std::optional<StartSongHarness::Options> StartSongHarness::TakeOptions(int& argc, char** argv) {
-    const auto named = [&](int i) { return std::strcmp(argv[i], "--start-song") == 0; };
+    const auto valued = [&](int i) {
+        return (std::strcmp(argv[i], "--start-song") == 0 ||
+                std::strcmp(argv[i], "--download-package") == 0) &&
+               i + 1 < argc && argv[i + 1][0] != '\0';
+    };
     bool found = false;
-    for (int i = 1; i + 1 < argc && !found; ++i) found = named(i) && argv[i + 1][0] != '\0';
+    for (int i = 1; i + 1 < argc && !found; ++i) found = valued(i);
     if (!found) return std::nullopt;
     Options options;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (named(i) && i + 1 < argc && argv[i + 1][0] != '\0') {
-            options.path = argv[++i];
+        if (valued(i)) {
+            const bool song = std::strcmp(argv[i], "--start-song") == 0;
+            (song ? options.path : options.downloadPackage) = argv[++i];
         } else if (std::strcmp(argv[i], "--auto") == 0) {
             options.autoPlay = true;
         } else {
@@ -159,13 +157,53 @@ void StartSongHarness::Drum(GameRun& run) {
     }
 }
 
-engine::Task StartSongHarness::Run() {
-    const auto normalised = engine::NormaliseRelativePath(m_Options.path);
-    if (!normalised || normalised->empty()) {
-        Finish(1, "not a path inside the local song root: " + m_Options.path);
+engine::Task StartSongHarness::Download(bool& ok) {
+    ok = false;
+    const std::string& name = m_Options.downloadPackage;
+    engine::Log::Info("Download package: " + name);
+    double since = Now();
+    while (!Home::GetFolderFromCache(name)) {
+        if (Now() - since > kListWait_s) {
+            Finish(1, "the server lists no package " + name);
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
+    const auto entry = Home::GetFolderFromCache(name);
+    Home::StartDownload(name, nullptr, false);
+    if (entry->state != DownloadState::Downloading) {
+        Finish(1, "the download of " + name + " did not start");
         co_return;
     }
-    engine::Log::Info("Start song: " + *normalised + (m_Options.autoPlay ? ", drummed by the harness" : ""));
+    since = Now();
+    while (entry->state == DownloadState::Downloading || SongDownloadManager::TaskNumber() > 0) {
+        if (Now() - since > kDownloadWait_s) {
+            Finish(1, "the download of " + name + " did not end");
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
+    if (entry->state != DownloadState::Done) {
+        Finish(1, "the package " + name + " did not download");
+        co_return;
+    }
+    engine::Log::Info("Download package: " + name + " is on storage");
+    ok = true;
+}
+
+engine::Task StartSongHarness::Run() {
+    std::string path = m_Options.path;
+    const bool package = path.starts_with(kPackageRoot);
+    if (package) path = path.substr(std::strlen(kPackageRoot));
+    const auto normalised = engine::NormaliseRelativePath(path);
+    if (!m_Options.path.empty() && (!normalised || normalised->empty())) {
+        Finish(1, "not a path inside a song root: " + m_Options.path);
+        co_return;
+    }
+    if (!m_Options.path.empty()) {
+        engine::Log::Info("Start song: " + m_Options.path +
+                          (m_Options.autoPlay ? ", drummed by the harness" : ""));
+    }
     if (m_Options.autoPlay) {
         for (int pad = 0; pad < kDrumPadCount; ++pad) {
             if (!InputOf(pad)) {
@@ -184,9 +222,32 @@ engine::Task StartSongHarness::Run() {
         co_await engine::NextFrame();
     }
 
+    if (!m_Options.downloadPackage.empty()) {
+        bool downloaded = false;
+        co_await Download(downloaded);
+        if (!downloaded) co_return;
+        if (m_Options.path.empty()) {
+            Finish(0, "downloaded " + m_Options.downloadPackage);
+            co_return;
+        }
+    }
+    if (package) {
+        // The package grid comes from the server's tree.
+        const std::string first = engine::PathComponents(*normalised).front();
+        since = Now();
+        while (!Home::GetFolderFromCache(first)) {
+            if (Now() - since > kListWait_s) {
+                Finish(1, "the server lists no package " + first);
+                co_return;
+            }
+            co_await engine::NextFrame();
+        }
+        Home::OnChangeView(ScrollViewType::NetLib, Home::m_CurrentSelectGenre);
+    }
+
     // Box by box, then the song: each is clicked twice, as a player selects it and then opens it.
     const std::shared_ptr<GameRun> before = GameRun::m_Run;
-    const auto parts = Parts(*normalised);
+    const auto parts = engine::PathComponents(*normalised);
     std::string folder;
     for (size_t i = 0; i < parts.size(); ++i) {
         folder = folder.empty() ? parts[i] : folder + "/" + parts[i];
@@ -210,6 +271,10 @@ engine::Task StartSongHarness::Run() {
         co_await engine::NextFrame();
         entry->onClick(item);
         co_await engine::NextFrame();
+        if (isSong && entry->state == DownloadState::NeedDownload) {
+            Finish(1, "the start was refused: the song's package is not downloaded");
+            co_return;
+        }
     }
 
     // The server's positive reply starts the run.

@@ -2,8 +2,12 @@
 // song of the local song root at PATH twice as a player would (entering its boxes on the way), the
 // start request goes to the game server, and the server's reply starts the play run. With "--auto"
 // a scripted drummer plays every drum chip on its pad through the input manager at its time, as a
-// drum kit would; without it no pad is hit and every chip is a Miss. Headless, the program quits
-// once the results are handed over and the server has answered the settlement.
+// drum kit would; without it no pad is hit and every chip is a Miss. A PATH that begins with
+// "NetDTXFiles/" names a song of a server package (package folder, then song folder), chosen from
+// the package grid. "--download-package NAME" first downloads that package as the re-download
+// question's yes would, and waits until it has ended. Headless, the program quits once the results
+// are handed over and the server has answered the settlement (or, with only a download, once it is
+// done).
 #pragma once
 
 #include <array>
@@ -25,13 +29,14 @@ class HeadlessHome;
 class StartSongHarness {
 public:
     struct Options {
-        std::string path;  // relative to the local song root
+        std::string path;  // relative to the local song root, or "NetDTXFiles/" and the package song
         bool autoPlay = false;
+        std::string downloadPackage;  // the package to download first
     };
 
-    // Takes "--start-song PATH" and "--auto" out of argv (argc shrinks); none without --start-song.
-    // A --start-song without a path leaves the arguments as they are, so the program's own parser
-    // refuses them.
+    // Takes "--start-song PATH", "--download-package NAME" and "--auto" out of argv (argc shrinks);
+    // none without either of the first two. One of them without its value leaves the arguments as
+    // they are, so the program's own parser refuses them.
     static std::optional<Options> TakeOptions(int& argc, char** argv);
 
     // The home screen must outlive the harness's task (the program owns both).
@@ -46,6 +51,8 @@ public:
 
 private:
     engine::Task Run();
+    // Downloads the package; false, after Finish, when it did not end on storage.
+    engine::Task Download(bool& ok);
     // One frame of the scripted drummer: every drum chip whose time has come is hit.
     void Drum(GameRun& run);
     void Hit(int pad);

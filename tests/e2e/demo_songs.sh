@@ -10,12 +10,14 @@ fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
 "$exe" --headless --data "$dir" --quit-after 3 --feed-port 0 >"$dir/out.txt" 2>&1 ||
   fail "exit code $?"
 log="$dir/Player.log"
-for song in morning-groove neon-rush shifting-road demo-box/midnight-blues demo-box/beat-machine; do
+for song in morning-groove neon-rush shifting-road demo-box/midnight-blues demo-box/beat-machine \
+            silver-screen painted-sky; do
   [ -f "$dir/DTXFiles/$song/set.def" ] || fail "the demo song $song was not copied"
 done
-grep -q 'Library grid: 4 entries' "$log" || fail "the local root's grid is not listed"
+grep -q 'Library grid: 6 entries' "$log" || fail "the local root's grid is not listed"
 for entry in '\[box\]  演示合集 Demo Box (demo-box)' '\[song\] morning-groove (morning-groove)' \
-             '\[song\] neon-rush (neon-rush)' '\[song\] shifting-road (shifting-road)'; do
+             '\[song\] neon-rush (neon-rush)' '\[song\] shifting-road (shifting-road)' \
+             '\[song\] silver-screen (silver-screen)' '\[song\] painted-sky (painted-sky)'; do
   grep -q "$entry" "$log" || fail "not listed: $entry"
 done
 

@@ -7,27 +7,8 @@
 #   start_song.sh GAME SERVER CHART_TOOL DEMO_SONGS PATH CHART auto|none [LEVEL]
 set -euo pipefail
 game="$1"; server="$2"; chart_tool="$3"; demo="$4"; song="$5"; chart="$6"; mode="$7"; level="${8:-}"
-# The server logs each settlement it takes once its side has that line; then it must be exact.
-require_line=1
-
-dir=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -n 30 "$dir/server.txt" "$dir/game.txt" 2>/dev/null; exit 1; }
-
-"$server" --data "$dir/server" --port 0 >"$dir/server.txt" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.txt")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the server did not say where it listens"
+. "$(dirname "$0")/lib.sh"
+e2e_start_server "$server"
 
 if [ -n "$level" ]; then
   # A level other than the first: the songs are put in place with the stored level beside them.
@@ -71,7 +52,5 @@ PY
   cut -c1-32 | tr a-f A-F)" ] || fail "the server stored \"$stored\""
 
 expected="settlement title=\"$title\" perfect=$perfect good=$good miss=$miss maxcombo=$maxcombo score=$score"
-if grep -q '^settlement ' "$dir/server.txt" || [ "$require_line" = 1 ]; then
-  grep -qxF "$expected" "$dir/server.txt" || fail "the server did not log: $expected"
-fi
+grep -qxF "$expected" "$dir/server.txt" || fail "the server did not log: $expected"
 echo "$song ($mode): $line, $chips chips: ok"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The program in a real window: `--screenshot FILE --quit-after 2` writes a PNG of the window
-# (1280 x 720, the console drawn over the main scene with its log lines), and without a display
-# the program says so in one line and exits non-zero.
+# The program in a real window: `--screenshot FILE --quit-after 5` writes a PNG of the window
+# (1280 x 720, the console drawn over the main scene with its log lines, once the start screen's
+# logo has gone), and without a display the program says so in one line and exits non-zero.
 set -euo pipefail
 exe="$1"
 dir=$(mktemp -d)
@@ -20,7 +20,7 @@ grep -q "no display" "$dir/err.txt" || fail "the line does not say why: $(cat "$
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
 shot="$dir/shot.png"
 rc=0
-SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 2 --screenshot "$shot" --show-log \
+SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 5 --screenshot "$shot" --show-log \
   >"$dir/out.txt" 2>&1 || rc=$?
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ -s "$shot" ] || fail "no screenshot written"

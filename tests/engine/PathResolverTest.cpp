@@ -68,3 +68,12 @@ TEST(PathResolver, ResolvesEachComponentCaseBlindWhenTheExactNameIsMissing) {
     }
     EXPECT_EQ(testsupport::ReadFile(*engine::ResolveUnder(root, "songs/rock/song.dtx")), "chart");
 }
+
+TEST(PathResolver, PathComponentsAreTheNonEmptyPartsInOrder) {
+    struct Case {
+        const char* path;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {{"a/b/c", {"a", "b", "c"}}, {"/a//b/", {"a", "b"}}, {"", {}}, {"/", {}}, {"..", {".."}}};
+    for (const auto& c : cases) EXPECT_EQ(engine::PathComponents(c.path), c.parts) << c.path;
+}

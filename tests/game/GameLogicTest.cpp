@@ -235,6 +235,20 @@ TEST(GameLogic, AHitIsJudgedOnThePlayClockAtItsArrivalNotAtTheLastFrame) {
     }
 }
 
+TEST(GameLogic, AHitThatArrivedBeforeTheFrameThatMissedItsChipDoesNotCountTheChipAgain) {
+    // The hit reached the input thread while the chip was still in its window, but the lock went to
+    // the frame that judged the chip a late miss first.
+    DrumPlay play;
+    play.Make(play.Options(OneSnare()));
+    play.Start();
+    play.StepTo(1160);
+    ASSERT_EQ(play.Player().missNum, 1);
+    play.Hit(EPad::SD, 0, EInputDevice::MidiIn, -1, AppTime::UnscaleTime_ms() - 60);
+    EXPECT_EQ(play.Player().perfectNum + play.Player().goodNum, 0);
+    EXPECT_EQ(play.Player().missNum, 1);
+    EXPECT_EQ(play.Player().m_HitOffset.size(), 0u);
+}
+
 TEST(GameLogic, ALateMissCountsOnceAndNotAgainWhenTheChipPasses) {
     DrumPlay play;
     play.Make(play.Options(OneSnare()));

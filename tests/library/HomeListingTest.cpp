@@ -194,3 +194,39 @@ TEST(HomeListing, ViewSwitchesOnlyWhileTheHomeScreenShows) {
     Home::OnChangeView(ScrollViewType::SubFolder, Home::m_CurrentSelectGenre);
     EXPECT_EQ(w.library.calls.size(), calls + 1) << "the same view again only scrolls to the top";
 }
+
+TEST(HomeListing, TheDeleteButtonOfALocalBoxOrSongRemovesItsFolderFromTheLocalRootOnly) {
+    LibraryWorld w;
+    const fs::path root = LibraryWorld::Local();
+    WriteFile(root / "Box/One/a.dtx", Chart("One"));
+    WriteFile(root / "Solo/b.dtx", Chart("Solo"));
+    const auto* list = w.ShowLocalRoot();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Folders(), (std::vector<std::string>{"Box", "Solo"}));
+    for (const auto& entry : list->list) {
+        SCOPED_TRACE(entry->curFolder);
+        ASSERT_TRUE(entry->onClickDelete) << "boxes and songs of the local root can be deleted";
+        auto view = std::make_shared<testsupport::FakeItemView>(entry);
+        entry->onClickDelete(view);
+        ASSERT_FALSE(w.services.screens.dialogs.empty());
+        w.services.screens.dialogs.back().confirm();
+        EXPECT_FALSE(fs::exists(root / entry->curFolder));
+        EXPECT_EQ(entry->state, DownloadState::NeedDownload) << "kept in the list until it is listed anew";
+        EXPECT_EQ(view->refreshes, 1);
+    }
+    EXPECT_TRUE(fs::is_directory(root)) << "never the root itself";
+
+    struct Case {
+        std::string folder;
+        bool inside;
+    };
+    const std::string local = root.string(), net = LibraryWorld::Net().string();
+    const Case cases[] = {{local + "/Box", true},
+                          {net + "/Pack", true},
+                          {local, false},
+                          {net, false},
+                          {local + "/..", false},
+                          {local + "/a/../..", false},
+                          {root.parent_path().string(), false}};
+    for (const auto& c : cases) EXPECT_EQ(Home::IsInsideSongRoot(c.folder), c.inside) << c.folder;
+}

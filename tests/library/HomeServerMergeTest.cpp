@@ -7,6 +7,7 @@
 #include "library/LibraryWorld.h"
 
 using librarytest::LibraryWorld;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -107,19 +108,32 @@ TEST(HomeServerMerge, APackageWithoutAnArchiveHasNoDownloadAndReviewKeepsOnlyAud
     EXPECT_EQ(Home::cacheList.at(LibraryWorld::Net().string())[0]->curFolder, "Audited");
 }
 
-TEST(HomeServerMerge, TheFinishActionMarksThePackageAndItsSongsDone) {
-    LibraryWorld w;
-    Home::CombineServerFolderInfo(Tree({Package("PackA", "x", "")}));
-    const auto package = Home::GetFolderFromCache("PackA");
-    ASSERT_NE(package, nullptr);
-    auto song = std::make_shared<Folder>(FolderType::Song);
-    song->state = DownloadState::NeedDownload;
-    Home::cacheList[(LibraryWorld::Net() / "PackA").string()] = {song};
-    ASSERT_TRUE(package->onDownloadFinish);
-    package->onDownloadFinish();
-    EXPECT_EQ(package->state, DownloadState::Done);
-    EXPECT_EQ(song->state, DownloadState::Done);
-    EXPECT_EQ(Home::GetFolderFromCache("Elsewhere"), nullptr);
+TEST(HomeServerMerge, TheFinishActionMarksThePackageAndItsSongsByWhatIsOnStorage) {
+    struct Case {
+        bool folderOnStorage;
+        DownloadState expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {true, DownloadState::Done, "a download that left the package folder"},
+        {false, DownloadState::NeedDownload, "a failed download leaves the package to download again"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        LibraryWorld w;
+        Home::CombineServerFolderInfo(Tree({Package("PackA", "x", "")}));
+        const auto package = Home::GetFolderFromCache("PackA");
+        ASSERT_NE(package, nullptr);
+        if (c.folderOnStorage) fs::create_directories(LibraryWorld::Net() / "PackA");
+        auto song = std::make_shared<Folder>(FolderType::Song);
+        song->state = DownloadState::Downloading;
+        Home::cacheList[(LibraryWorld::Net() / "PackA").string()] = {song};
+        ASSERT_TRUE(package->onDownloadFinish);
+        package->onDownloadFinish();
+        EXPECT_EQ(package->state, c.expected);
+        EXPECT_EQ(song->state, c.expected);
+        EXPECT_EQ(Home::GetFolderFromCache("Elsewhere"), nullptr);
+    }
 }
 
 TEST(HomeServerMerge, SongStoriesFollowThePackageThatHoldsTheSong) {

@@ -14,6 +14,7 @@ nlohmann::ordered_json DemoPackages() {
 void ServerFixture::StartServer(const std::function<void(ServerSettings&)>& tweak) {
     ServerSettings settings = ServerSettings::Defaults(kKey);
     settings.songPackages = DemoPackages();
+    settings.gameSrvWebPort = 0;
     if (tweak) tweak(settings);
     StartServerWith(std::move(settings));
 }

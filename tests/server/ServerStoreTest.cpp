@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/PrivateFiles.h"
@@ -188,6 +189,8 @@ TEST(ServerStore, ErrorReportsAreStoredInOneBatch) {
     const uint64_t before = store->CommitCount();
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(store->AddFeedback({"err " + std::to_string(i), "trace", "ANDROID", "1", "now"}));
+        // A burst comes over some time: the first report must not go out alone.
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     store->Flush();
     EXPECT_EQ(store->CommitCount() - before, 1u);

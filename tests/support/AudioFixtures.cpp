@@ -1,8 +1,6 @@
 // Test sound files, the offline audio system and measures on rendered blocks.
 #include "support/AudioFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -85,12 +83,17 @@ OfflineAudio::OfflineAudio(int rate) : m_Rate(rate) {
     engine::OutputConfig config;
     config.mode = engine::OutputConfig::Mode::Offline;
     config.sampleRate = rate;
-    EXPECT_EQ(m_System.Init(32, config), engine::AudioResult::OK);
+    // Thrown rather than asserted, so the benchmarks use the helper without the test framework.
+    if (m_System.Init(32, config) != engine::AudioResult::OK) {
+        throw std::runtime_error("offline audio output did not start");
+    }
 }
 
 engine::SoundPtr OfflineAudio::Load(const std::filesystem::path& path, unsigned mode) {
     auto made = m_System.CreateSound(path, mode);
-    EXPECT_EQ(made.result, engine::AudioResult::OK) << path;
+    if (made.result != engine::AudioResult::OK) {
+        throw std::runtime_error("cannot load sound " + path.string());
+    }
     return made.sound;
 }
 

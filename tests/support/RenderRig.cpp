@@ -5,9 +5,8 @@
 
 namespace testsupport {
 
-RenderRig::RenderRig(int width, int height) {
+RenderRig::RenderRig(int width, int height, TestAppOptions options) {
     UseOffscreenWithoutDisplay();
-    TestAppOptions options;
     options.screenWidth = width;
     options.screenHeight = height;
     m_App = std::make_unique<TestApp>(options);

@@ -14,7 +14,7 @@ namespace testsupport {
 
 class RenderRig {
 public:
-    explicit RenderRig(int width = 320, int height = 240);
+    explicit RenderRig(int width = 320, int height = 240, TestAppOptions options = {});
     ~RenderRig();
 
     bool ok() const { return m_Host != nullptr; }

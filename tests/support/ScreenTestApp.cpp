@@ -1,8 +1,6 @@
 // The screens' headless test application.
 #include "support/ScreenTestApp.h"
 
-#include <filesystem>
-
 namespace testsupport {
 
 ScreenTestApp::ScreenTestApp(ScreenTestOptions options) {
@@ -11,10 +9,7 @@ ScreenTestApp::ScreenTestApp(ScreenTestOptions options) {
     app.screenHeight = options.screenHeight;
     if (!options.dataFiles.empty() || !options.withoutDataFiles.empty()) {
         m_Data = std::make_unique<TempDir>();
-        std::filesystem::copy(CHIPFALL_DATA_DIR, m_Data->Path(), std::filesystem::copy_options::recursive);
-        for (const auto& leaf : options.withoutDataFiles) std::filesystem::remove(*m_Data / leaf);
-        for (const auto& [path, content] : options.dataFiles) WriteFile(*m_Data / path, content);
-        app.dataFolder = m_Data->Path();
+        app.dataFolder = CopyDataFolder(*m_Data, options.dataFiles, options.withoutDataFiles);
     }
     m_App = std::make_unique<TestApp>(app);
     // The loop's first frame has no length; screens start from the second.

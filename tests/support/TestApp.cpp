@@ -52,6 +52,14 @@ TestApp::~TestApp() {
     m_LogScope.reset();
 }
 
+std::filesystem::path CopyDataFolder(const TempDir& dir, const std::map<std::string, std::string>& files,
+                                     const std::vector<std::string>& without) {
+    std::filesystem::copy(CHIPFALL_DATA_DIR, dir.Path(), std::filesystem::copy_options::recursive);
+    for (const auto& leaf : without) std::filesystem::remove(dir / leaf);
+    for (const auto& [path, content] : files) WriteFile(dir / path, content);
+    return dir.Path();
+}
+
 void WriteFile(const std::filesystem::path& path, std::string_view bytes) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
@@ -54,6 +56,11 @@ private:
     engine::FakeClock* m_Clock = nullptr;
     std::unique_ptr<engine::Runtime> m_Runtime;
 };
+
+// A copy of the repository's data/ in `dir`, with `files` (relative path -> content) written over
+// it and `without` left out; the copy's path.
+std::filesystem::path CopyDataFolder(const TempDir& dir, const std::map<std::string, std::string>& files,
+                                     const std::vector<std::string>& without = {});
 
 // Writes bytes to a file, creating its folders.
 void WriteFile(const std::filesystem::path& path, std::string_view bytes);

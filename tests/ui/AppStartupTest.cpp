@@ -59,8 +59,9 @@ TEST(AppStartup, RunsTheStartUpStepsInOrder) {
 
     const auto& t = p.services.trace;
     const std::vector<std::string> order = {
-        "FmodMusicManager.Create", "AttachManagers", "BaseUI.RegisterEvents", "MessageBox.EnableShow",
-        "RightTips.Hide",          "PKRoomListUI.Hide", "DemoSongs.Install", "Home.LoadFavorites", "HomeUI.Show",
+        "FmodMusicManager.Create", "AttachManagers",     "BaseUI.RegisterEvents",
+        "MessageBox.EnableShow",   "RightTips.Hide",     "PKRoomListUI.Hide",
+        "DemoSongs.Install",       "Home.LoadFavorites", "HomeUI.Show",
         "InputManager.Init",       "Network.Connect"};
     for (size_t i = 1; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
@@ -142,10 +143,9 @@ TEST(AppStartup, QuitRunsInOrderOnceEvenDuringTheStartUp) {
     p.app.Step(0.01);
     EXPECT_TRUE(p.rt().Loop().HasQuit());
     const auto& t = p.services.trace;
-    const std::vector<std::string> order = {"Home.StopScanFolder", "TextureMgr.ClearAllTexture",
-                                            "Network.Logout",      "Network.SocketClose",
-                                            "VS.SocketClose",      "InputManager.Dispose",
-                                            "FmodMusicManager.Dispose"};
+    const std::vector<std::string> order = {
+        "Home.StopScanFolder", "TextureMgr.ClearAllTexture", "Network.Logout",          "Network.SocketClose",
+        "VS.SocketClose",      "InputManager.Dispose",       "FmodMusicManager.Dispose"};
     for (size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
         EXPECT_EQ(t.Count(order[i]), 1);
@@ -176,8 +176,8 @@ TEST(AppStartup, NarrowScreensMatchTheCanvasWidth) {
         int w, h;
         bool narrow;
     };
-    for (const Case c : {Case{1024, 768, true}, Case{1920, 1080, false}, Case{1280, 720, false},
-                         Case{2560, 1080, false}}) {
+    for (const Case c :
+         {Case{1024, 768, true}, Case{1920, 1080, false}, Case{1280, 720, false}, Case{2560, 1080, false}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         testsupport::TestAppOptions o;
         o.screenWidth = c.w;

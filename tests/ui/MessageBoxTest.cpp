@@ -10,6 +10,7 @@
 #include "engine/canvas/Text.h"
 #include "support/ScreenTestApp.h"
 #include "ui/MessageBox.h"
+#include "ui/Scenes.h"
 
 namespace {
 
@@ -203,6 +204,21 @@ TEST(MessageBox, RequestsWaitForTheQueueToOpenAndShowOneAtATime) {
     ScreenWorld::Key(KeyCodes::Return);
     EXPECT_FALSE(box->gameObject().activeSelf());
     EXPECT_EQ(answers.size(), 3u);
+}
+
+TEST(MessageBox, ARequestMadeBeforeThereIsACanvasWaitsForThePanel) {
+    testsupport::ScreenTestApp app;
+    app.Runtime().Destroy(app.World().MainCanvas());
+    app.Step();
+    MessageBox::Show("早", "before the main scene", MessageBoxType::Done);
+    EXPECT_EQ(app.Runtime().Find("MessageBox"), nullptr);
+    EXPECT_EQ(MessageBox::m_MessageList.size(), 1u);
+    ui::CreateMainCanvas(app.Runtime());
+    MessageBox::EnableShow();
+    MessageBox* box = MessageBox::Instance();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->gameObject().activeSelf());
+    EXPECT_EQ(box->m_TitleText->text(), "早");
 }
 
 TEST(MessageBox, TimedBoxesCloseThemselvesAndLateTimersCloseNothing) {

@@ -1,187 +1,211 @@
-// The in-game overlay with its panel open, the loading curtain and the results screen with its
-// grade, drawn in a real window (Xvfb, else SDL's offscreen driver) with the build's pictures. Each
-// frame is kept under build/screenshots/ and checked where its parts must show.
+// The screens in a real window (Xvfb, or SDL's offscreen driver), drawn with the build's pictures
+// and the CJK font: the start screen with its logo and progress bar, a yes/no dialog in Chinese,
+// three stacked notices and a help page with links. Each picture is kept under screenshots/ and
+// checked for a few facts of its pixels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
+#include "core/Language.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
+#include "engine/canvas/ScrollRect.h"
 #include "engine/canvas/Text.h"
-#include "engine/render/Sprite.h"
-#include "engine/window/WindowHost.h"
-#include "game/GameRules.h"
-#include "game/PlayerData.h"
-#include "support/GlTestWindow.h"
+#include "support/RecordingServices.h"
+#include "support/RenderRig.h"
 #include "support/ScreenWorld.h"
-#include "support/TestApp.h"
-#include "ui/LoadingUI.h"
+#include "ui/HelpUI.h"
+#include "ui/LinkSpriteText.h"
 #include "ui/MessageBox.h"
-#include "ui/PlayCtrlUI.h"
-#include "ui/RecordingPlayRun.h"
-#include "ui/SettlementUI.h"
+#include "ui/RightTips.h"
+#include "ui/RightTipsItem.h"
+#include "ui/Scenes.h"
+#include "ui/Splash.h"
 
 namespace {
 
 using testsupport::CountDiffering;
+using testsupport::Near;
 using testsupport::PixelAt;
 using testsupport::Rgb;
 
-constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kW = 1280, kH = 720;
+// Canvas units (1920 x 1080, origin lower left) to window pixels (origin upper left).
+constexpr float kScale = 1280.0f / 1920.0f;
+int Px(float x) { return static_cast<int>(x * kScale); }
+int Py(float y) { return static_cast<int>(kH - y * kScale); }
 
-int Light(Rgb c) { return std::max({c.r, c.g, c.b}); }
+testsupport::TestAppOptions BuildData() {
+    testsupport::TestAppOptions o;
+    o.dataFolder = CHIPFALL_BUILD_DATA_DIR;
+    return o;
+}
 
-// Pixels of the rectangle [x0, x1) x [y0, y1) that differ between two pictures of one size.
-int Changed(const engine::Picture& a, const engine::Picture& b, int x0, int y0, int x1, int y1) {
+// Pixels of a window rectangle given in canvas units whose colour is near `c`.
+int CountNear(const engine::Picture& p, float x0, float y0, float x1, float y1, Rgb c, int tolerance = 40) {
     int n = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) n += testsupport::Near(PixelAt(a, x, y), PixelAt(b, x, y), 24) ? 0 : 1;
+    for (int y = Py(y1); y < Py(y0); ++y) {
+        for (int x = Px(x0); x < Px(x1); ++x) {
+            if (Near(PixelAt(p, x, y), c, tolerance)) ++n;
+        }
     }
     return n;
 }
-int Saturation(Rgb c) { return Light(c) - std::min({c.r, c.g, c.b}); }
 
-struct Window {
-    Window() {
-        testsupport::UseOffscreenWithoutDisplay();
-        testsupport::TestAppOptions o;
-        o.dataFolder = CHIPFALL_BUILD_DATA_DIR;
-        o.screenWidth = kWidth;
-        o.screenHeight = kHeight;
-        app = std::make_unique<testsupport::TestApp>(o);
-        world = std::make_unique<testsupport::ScreenWorld>(app->Runtime());
-        engine::WindowHost::Options w;
-        w.window.title = "chipfall screens";
-        w.window.width = kWidth;
-        w.window.height = kHeight;
-        w.window.resizable = false;
-        host = engine::WindowHost::Open(app->Runtime(), w, error);
-        if (host) app->Runtime().Loop().SetVSyncCount(0);
+int Brightness(Rgb c) { return (c.r + c.g + c.b) / 3; }
+
+// Pixels brighter than `level` in a rectangle of canvas units: text and light drawing.
+int CountBright(const engine::Picture& p, float x0, float y0, float x1, float y1, int level = 170) {
+    int n = 0;
+    for (int y = Py(y1); y < Py(y0); ++y) {
+        for (int x = Px(x0); x < Px(x1); ++x) {
+            if (Brightness(PixelAt(p, x, y)) > level) ++n;
+        }
     }
-    ~Window() {
-        PlayCtrlUI::m_Run.reset();
-        host.reset();
-        world.reset();
-        app.reset();
+    return n;
+}
+
+struct Screens {
+    Screens() : rig(kW, kH, BuildData()) {
+        if (!rig.ok()) return;
+        rig.App().Step(0.01);
+        world = std::make_unique<testsupport::ScreenWorld>(rig.Runtime());
+        Language::Instance()->currentLanguage = LANGUAGE::Chinese;
     }
     engine::Picture Shot(const std::string& name) {
-        engine::Picture out;
-        host->RequestScreenshot(testsupport::GlTestWindow::ShotPath(name),
-                                [&](bool, const engine::Picture& p) { out = p; });
-        app->Step(0.02);
-        return out;
+        // Pictures load off the main thread: draw until they are all there.
+        rig.Frame(name);
+        rig.Renderer().Textures().Finish();
+        return rig.Frame(name);
     }
-    // A lit backdrop under the screens, as a play scene would be.
-    void Backdrop() {
-        auto& o = app->Runtime().CreateObject("Backdrop", &world->MainCanvas());
-        o.AddComponent<engine::RectTransform>().StretchToParent();
-        o.AddComponent<engine::Image>().color = {0.2f, 0.5f, 0.3f, 1};
-    }
-
-    std::unique_ptr<testsupport::TestApp> app;
+    testsupport::RenderRig rig;
     std::unique_ptr<testsupport::ScreenWorld> world;
-    std::unique_ptr<engine::WindowHost> host;
-    std::string error;
 };
 
-TEST(ScreensWindow, OverlayWithItsPanelOpenDuringPlay) {
-    Window w;
-    if (!w.host) GTEST_SKIP() << "no window here: " << w.error;
-    auto run = std::make_shared<RecordingPlayRun>();
-    run->dtxLabel = "EXTREME";
-    PlayCtrlUI::m_Run = run;
-    PlayCtrlUI& ui = *PlayCtrlUI::Instance();
-    ui.Show();
-    w.app->StepFor(0.1, 0.02);
-    const engine::Picture closed = w.Shot("overlay-closed");
-    ui.OnShowCtrl();
-    ui.OnSetComboNum(27);
-    ui.OnSetScoreNum(5400);
-    w.app->StepFor(0.5, 0.02);
-    const engine::Picture open = w.Shot("overlay-open");
-    ASSERT_TRUE(open.ok());
-    ASSERT_EQ(open.width, kWidth);
-    ASSERT_TRUE(closed.ok());
-    // The panel (300 of 1920 canvas units wide) slides over the right edge when it opens.
-    const int panelX = kWidth - kWidth * 300 / 1920 + 10;
-    EXPECT_GT(Changed(closed, open, panelX, 10, kWidth - 10, kHeight - 90), 20000);
-    // The combo and the score are drawn in the upper middle only once there is a combo.
-    EXPECT_GT(Changed(closed, open, kWidth / 2 - 120, kHeight * 30 / 100 - 100, kWidth / 2 + 120,
-                      kHeight * 30 / 100 + 90),
-              1500);
-    // The status line sits left of the panel while it is open.
-    EXPECT_GT(Changed(closed, open, kWidth - 560, kHeight / 2 - 80, kWidth - 230, kHeight / 2 + 80), 1000);
-    // The level label shows only while the panel is closed.
-    EXPECT_GT(Changed(closed, open, kWidth - 140, 15, kWidth - 20, 50), 200);
-}
-
-TEST(ScreensWindow, CurtainComesDownOverThePlay) {
-    Window w;
-    if (!w.host) GTEST_SKIP() << "no window here: " << w.error;
-    w.Backdrop();
-    w.app->Step(0.02);
-    LoadingUI& curtain = *LoadingUI::Instance();
-    struct Holder : engine::Component {};
-    auto& host = w.app->Runtime().CreateObject("Host").AddComponent<Holder>();
-    host.StartCoroutine(curtain.Show(LoadingType::Normal, ""));
-    w.app->StepFor(0.14, 0.02);
-    const engine::Picture half = w.Shot("curtain-half");
-    w.app->StepFor(0.3, 0.02);
-    const engine::Picture down = w.Shot("curtain-down");
-    ASSERT_TRUE(half.ok() && down.ok());
-    const Rgb mid = PixelAt(half, kWidth / 2, kHeight / 3);
-    EXPECT_GT(mid.g, 20) << "half way the play still shows through";
-    EXPECT_LT(mid.g, 120);
-    EXPECT_LT(Light(PixelAt(down, kWidth / 2, kHeight / 3)), 10) << "closed, the curtain is black";
-    // The scrolling band's words at the bottom.
-    EXPECT_GT(CountDiffering(down, 0, kHeight - 70, kWidth, kHeight - 20, {0, 0, 0}, 60), 2000);
-}
-
-TEST(ScreensWindow, ResultsWithTheirGrade) {
-    Window w;
-    if (!w.host) GTEST_SKIP() << "no window here: " << w.error;
-    GameRules::Reset();
-    nlohmann::json config;
-    config["globalPara"] = nlohmann::json::object();
-    config["Judge"] = {{"Miss", 150}, {"Good", 100}, {"Perfect", 50}};
-    config["Score"] = {{"Miss", 0}, {"Good", 50}, {"Perfect", 100}, {"FeverGood", 10}, {"FeverPerfect", 20}};
-    config["Settlement"] = {{"SS", 95}, {"S", 90}, {"A", 80}, {"B", 70}, {"C", 60}};
-    ASSERT_EQ(GameRules::SetGameRules(config), std::nullopt);
-    const SettlementUI::Services saved = SettlementUI::Hooks();
-    SettlementUI::Hooks().songTitle = [] { return std::string("Neon Rush"); };
-    SettlementUI::Hooks().sendEvent = [](const std::string&) {};
-    PlayerData stats;
-    stats.score = 9120;
-    stats.feverScore = 640;
-    stats.fullCredit = 10000;
-    stats.perfectNum = 212;
-    stats.goodNum = 31;
-    stats.missNum = 9;
-    stats.maxComboNum = 140;
-    stats.m_Accurate = 92.4f;
-    stats.m_Stable = 77.8f;
-    SettlementUI& ui = *SettlementUI::Instance();
-    ui.Show(
-        stats, [] {}, [] {});
-    w.app->StepFor(5.0, 0.02);
-    const engine::Picture shot = w.Shot("results-grade");
-    SettlementUI::Hooks() = saved;
-    GameRules::Reset();
-    ASSERT_TRUE(shot.ok());
-    ASSERT_EQ(ui.gradeImg->sprite->texture->name, "UI/SettlementPanel/S");
-    // The grade medal: strongly coloured pixels where the layout puts it.
-    glm::vec2 c = w.world->CentreOf(ui.gradeImg->gameObject());
-    const int gx = static_cast<int>(c.x), gy = kHeight - 1 - static_cast<int>(c.y);
-    int coloured = 0;
-    for (int y = gy - 60; y < gy + 60; y += 3) {
-        for (int x = gx - 60; x < gx + 60; x += 3) coloured += Saturation(PixelAt(shot, x, y)) > 80 ? 1 : 0;
+TEST(ScreensWindow, TheStartScreenShowsItsLogoAndProgressBar) {
+    testsupport::RecordingServices services;
+    testsupport::RenderRig rig(kW, kH, BuildData());
+    ASSERT_TRUE(rig.ok()) << rig.error();
+    ASSERT_NE(rig.Host().Font(), nullptr) << "no CJK font";
+    auto& rt = rig.Runtime();
+    ui::RegisterScenes(rt, {ServerAndress::本机调试, /*showLogo=*/true});
+    rt.LoadScene("Start");
+    engine::GameObject* bar = nullptr;
+    for (int i = 0; i < 300; ++i) {
+        rig.App().Step(0.01);
+        if (Splash::Instance() && Splash::Instance()->m_ProgressRoot &&
+            Splash::Instance()->m_ProgressRoot->activeSelf()) {
+            bar = Splash::Instance()->m_ProgressRoot;
+            break;
+        }
+        if (i == 40) rig.Renderer().Textures().Finish();
     }
-    EXPECT_GT(coloured, 300);
-    // The score counted up to score + bonus, drawn at the top.
-    EXPECT_EQ(ui.scoreText->text(), "9760");
-    glm::vec2 s = w.world->CentreOf(ui.scoreText->gameObject());
-    const int sx = static_cast<int>(s.x), sy = kHeight - 1 - static_cast<int>(s.y);
-    EXPECT_GT(CountDiffering(shot, sx - 150, sy - 25, sx + 150, sy + 25, PixelAt(shot, 5, sy), 60), 500);
+    ASSERT_NE(bar, nullptr) << "the bar never showed";
+    // One more frame draws the bar's fill for the first time; its picture loads meanwhile.
+    rig.App().Step(0.01);
+    rig.Renderer().Textures().Finish();
+    const engine::Picture shot = rig.Frame("start_screen");
+    ASSERT_TRUE(bar->activeSelf());
+    const float fill = Splash::Instance()->m_Slider->fillAmount();
+    EXPECT_GT(fill, 0.2f);
+    EXPECT_LT(fill, 0.9f);
+    // The logo (1024 x 384 at the centre, 60 up): the word's light cyan to violet, the mark's glow.
+    const int wordInk = CountNear(shot, 960 - 512 + 300, 540 + 60 - 192 + 200, 960 + 500, 540 + 60 + 192 - 60,
+                                  {150, 170, 255}, 80);
+    EXPECT_GT(wordInk, 3000) << "the word CHIPFALL";
+    // The bar: 720 x 16 at 230 up; filled (cyan to violet) on its left part, dark on its right.
+    const int filled = CountNear(shot, 960 - 360, 230, 960 - 360 + 720 * 0.15f, 246, {57, 213, 255}, 90);
+    const int rest =
+        CountNear(shot, 960 - 360 + 720 * (fill + 0.05f), 230, 960 + 360, 246, {57, 213, 255}, 90);
+    EXPECT_GT(filled, 300) << "the filled part";
+    EXPECT_LT(rest, filled / 10) << "and the rest of the track";
+    // Around them the dark background.
+    EXPECT_LT(Brightness(PixelAt(shot, 20, 20)), 40);
+}
+
+TEST(ScreensWindow, AYesOrNoDialogInChinese) {
+    Screens s;
+    ASSERT_TRUE(s.rig.ok()) << s.rig.error();
+    ASSERT_NE(s.rig.Host().Font(), nullptr) << "no CJK font";
+    const engine::Picture before = s.Shot("dialog_before");
+    MessageBox::EnableShow();
+    MessageBox::Show("删除曲包", "确定要删除“霓虹疾驰”曲包吗？\n删除后需要重新下载才能演奏。",
+                     MessageBoxType::YesOrNo);
+    s.rig.App().StepFor(0.3);  // the hint bar slides up
+    const engine::Picture shot = s.Shot("dialog_yes_no_chinese");
+    // The mask darkens what lies beneath it.
+    EXPECT_LT(Brightness(PixelAt(shot, 40, 40)), Brightness(PixelAt(before, 40, 40)));
+    // The panel (960 x 500 at the centre) is lighter than the mask around it.
+    EXPECT_GT(Brightness(PixelAt(shot, Px(960 - 400), Py(540 - 150))),
+              Brightness(PixelAt(shot, Px(200), Py(540))));
+    EXPECT_GT(CountBright(shot, 960 - 300, 540 + 180, 960 + 300, 540 + 240), 300) << "the title's glyphs";
+    EXPECT_GT(CountBright(shot, 960 - 420, 540 - 60, 960 + 420, 540 + 100, 150), 1500)
+        << "two lines of message";
+    // The confirm button (260 x 76 at -160, -250 + 40 + 42) is cyan and holds dark glyphs; cancel is grey.
+    EXPECT_GT(CountNear(shot, 960 - 280, 540 - 200, 960 - 40, 540 - 150, {40, 180, 240}, 70), 1500);
+    EXPECT_EQ(CountNear(shot, 960 + 40, 540 - 200, 960 + 280, 540 - 150, {40, 180, 240}, 50), 0);
+    // The hint bar at the bottom names the two pads.
+    EXPECT_GT(CountBright(shot, 960 - 380, 0, 960 + 380, 45, 120), 150);
+}
+
+TEST(ScreensWindow, ThreeStackedNotices) {
+    Screens s;
+    ASSERT_TRUE(s.rig.ok()) << s.rig.error();
+    RightTips* tips = RightTips::Instance();
+    ASSERT_NE(tips, nullptr);
+    tips->Hide();
+    RightTips::InsertMsg("设备已连接", "NUX DM-200 已连接");
+    RightTips::InsertMsg("蓝牙",
+                         "正在搜索蓝牙设备……请打开电子鼓的蓝牙，并让它靠近这台电脑，搜索会持续一分钟左右。");
+    RightTips::InsertMsg("扫码加入", "用手机扫描二维码，加入玩家交流群。", 0, 1);
+    s.rig.App().StepFor(1.2);
+    ASSERT_EQ(tips->m_ShowList.size(), 3u);
+    const engine::Picture shot = s.Shot("notices_three");
+    // Each card's background is lighter than the backdrop; the cards stand in a column at the
+    // right with gaps between them, the oldest on top.
+    std::vector<std::pair<float, float>> cards;
+    for (RightTipsItem* item : tips->m_ShowList) {
+        glm::vec3 c[4];
+        item->m_BG->rectTransform()->GetWorldCorners(c);
+        cards.push_back({c[0].y, c[1].y});  // window pixels from the bottom
+        EXPECT_GT(c[2].x, kW - 30) << "at the right edge";
+        const int x = static_cast<int>((c[0].x + c[2].x) / 2);
+        const int y = static_cast<int>(kH - (c[0].y + c[1].y) / 2);
+        EXPECT_GT(CountDiffering(shot, x - 60, y - 20, x + 60, y + 20, PixelAt(shot, 30, y), 12), 1000);
+    }
+    EXPECT_GT(cards[0].first, cards[1].second) << "the first card above the second";
+    EXPECT_GT(cards[1].first, cards[2].second);
+    EXPECT_NEAR(cards[1].second - cards[2].second, (tips->m_ShowList[1]->SizeY()) * kScale, 2);
+    // The text of the long notice wraps inside its card, and its title is in the accent colour.
+    EXPECT_GT(tips->m_ShowList[1]->m_Content->rectTransform()->rect().height, 40);
+    // Nothing of the column on the left half of the window.
+    EXPECT_LT(CountBright(shot, 0, 0, 900, 1080), 50);
+}
+
+TEST(ScreensWindow, AHelpPageWithLinks) {
+    Screens s;
+    ASSERT_TRUE(s.rig.ok()) << s.rig.error();
+    HelpUI::Show(Language::Get("Help_cn"), "Help_cn", 38, 30);
+    HelpUI* page = HelpUI::Instance();
+    ASSERT_NE(page, nullptr);
+    // Scrolled to its links at the end.
+    s.rig.App().StepFor(0.05);
+    page->m_Content->anchoredPosition.y = 1e6f;
+    page->gameObject().GetComponentInChildren<engine::ScrollRect>()->SetVerticalNormalizedPosition(0);
+    s.rig.App().StepFor(0.05);
+    const engine::Picture shot = s.Shot("help_page_links");
+    // The link colour (#5CC8FF) on the page, in the text's area.
+    const int linkInk = CountNear(shot, 960 - 700, 540 - 400, 960 + 700, 540 + 300, {92, 200, 255}, 40);
+    EXPECT_GT(linkInk, 600) << "links drawn in their colour";
+    EXPECT_GT(CountBright(shot, 960 - 700, 540 - 400, 960 + 700, 540 + 300, 180), 3000) << "the body text";
+    EXPECT_GT(CountBright(shot, 960 - 200, 540 + 360, 960 + 200, 540 + 420), 200) << "the title";
+    // The close button at the panel's upper right.
+    EXPECT_GT(CountBright(shot, 960 + 750 - 90, 540 + 450 - 90, 960 + 750 - 26, 540 + 450 - 26, 200), 40);
+
+    // The page from the top, with its pad pictures inline.
+    page->m_Content->anchoredPosition.y = 0;
+    s.rig.App().StepFor(0.05);
+    const engine::Picture top = s.Shot("help_page_top");
+    EXPECT_GT(CountNear(top, 960 - 700, 540 - 400, 960 + 700, 540 + 300, {255, 95, 162}, 60), 100)
+        << "the snare's picture in the text";
 }
 
 }  // namespace

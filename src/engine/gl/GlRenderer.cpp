@@ -96,6 +96,16 @@ void GlRenderer::SetBackgroundStream(std::shared_ptr<StreamTexture> stream, Colo
     m_BackgroundTint = tint;
 }
 
+void GlRenderer::SetStream(const std::string& name, std::shared_ptr<StreamTexture> stream) {
+    if (stream) {
+        m_ByName[name] = stream->Texture();
+        m_Streams[name] = std::move(stream);
+    } else {
+        m_ByName.erase(name);
+        m_Streams.erase(name);
+    }
+}
+
 std::shared_ptr<GlTexture> GlRenderer::Resolve(const Texture* texture) {
     if (!texture || texture->name.empty()) return nullptr;
     if (auto it = m_ByName.find(texture->name); it != m_ByName.end()) return it->second;
@@ -195,6 +205,9 @@ void GlRenderer::Render(const DrawList& list) {
     m_Device->Collect();
     m_Textures->Upload();
     if (m_BackgroundStream) m_BackgroundStream->Update();
+    for (const auto& [name, stream] : m_Streams) {
+        if (stream != m_BackgroundStream) stream->Update();
+    }
     m_Batch.ResetCounters();
 
     glDisable(GL_DEPTH_TEST);

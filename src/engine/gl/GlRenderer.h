@@ -66,6 +66,9 @@ public:
     // updated each frame before it is drawn.
     void SetBackground(std::shared_ptr<GlTexture> texture, Color tint = {1, 1, 1, 1});
     void SetBackgroundStream(std::shared_ptr<StreamTexture> stream, Color tint = {1, 1, 1, 1});
+    // A stream drawn by its name wherever a texture of that name is drawn (a canvas raw image,
+    // a sprite), updated each frame before drawing; null takes the name back.
+    void SetStream(const std::string& name, std::shared_ptr<StreamTexture> stream);
 
     const FrameStats& LastFrame() const { return m_Last; }
     uint64_t FramesDrawn() const { return m_Frames; }
@@ -114,6 +117,7 @@ private:
     std::shared_ptr<GlTexture> m_ParticleDot;
     std::shared_ptr<GlTexture> m_Background;
     std::shared_ptr<StreamTexture> m_BackgroundStream;
+    std::unordered_map<std::string, std::shared_ptr<StreamTexture>> m_Streams;
     Color m_BackgroundTint{1, 1, 1, 1};
     GlBatch m_Batch;
     glm::ivec2 m_Framebuffer{1, 1};

@@ -35,6 +35,13 @@ void GlTexture::Upload(int width, int height, const void* rgba, Filter filter) {
     m_State = State::Ready;
 }
 
+void GlTexture::Release() {
+    if (auto d = m_Device.lock()) d->ReleaseTexture(m_Gl);
+    m_Gl = 0;
+    m_Width = m_Height = 0;
+    m_State = State::Loading;
+}
+
 void GlTexture::UpdateRegion(int x, int y, int width, int height, const void* rgba) {
     if (m_Gl == 0 || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > m_Width ||
         y + height > m_Height) {

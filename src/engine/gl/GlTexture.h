@@ -29,6 +29,9 @@ public:
     // Main thread: a part of an uploaded texture.
     void UpdateRegion(int x, int y, int width, int height, const void* rgba);
     void MarkFailed() { m_State = State::Failed; }
+    // Main thread: gives the GL storage back to the device; the texture draws nothing (Loading)
+    // until the next Upload.
+    void Release();
 
     const std::string& Name() const { return m_Name; }
     uint32_t GlName() const { return m_Gl; }

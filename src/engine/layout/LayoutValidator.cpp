@@ -41,7 +41,11 @@ std::vector<LayoutProblem> LayoutValidator::Check(std::string_view layoutPath,
                 continue;
             }
             bool found = false;
-            for (const auto& c : o->components()) found = found || typeid(*c) == typeid(*probe);
+            const auto& wanted = *probe;
+            for (const auto& c : o->components()) {
+                const auto& have = *c;
+                found = found || typeid(have) == typeid(wanted);
+            }
             if (!found) report.Add(need.path, "no " + need.component);
         }
     }

@@ -1,0 +1,44 @@
+// Heap allocations counted by a replaced global operator new, for the benchmarks that report
+// allocations per frame. Include it in exactly one file of a benchmark program: it defines the
+// program's operators new and delete.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace bench {
+
+inline std::atomic<bool> g_CountAllocations{false};
+inline std::atomic<uint64_t> g_Allocations{0};
+
+inline void* CountedAllocate(std::size_t size) {
+    if (g_CountAllocations.load(std::memory_order_relaxed))
+        g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+inline void* CountedAllocateAligned(std::size_t size, std::align_val_t align) {
+    if (g_CountAllocations.load(std::memory_order_relaxed))
+        g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace bench
+
+void* operator new(std::size_t size) { return bench::CountedAllocate(size); }
+void* operator new[](std::size_t size) { return bench::CountedAllocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return bench::CountedAllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return bench::CountedAllocateAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }

@@ -1,0 +1,199 @@
+// The default lane scene's frame on the CPU side, under the null renderer: a generated chart of
+// about 12,000 drum chips (240 BPM, 64 chips a bar on eight lanes, auto play, so every chip is hit
+// and its effects and judgement texts run) played through on the straight and on the spline track.
+// For the start, the middle and the end of the song it prints the time of a whole frame (the run's
+// scheduling, the scene's placement and pools, the draw-list build) and of the draw-list build
+// alone, and the heap allocations of each frame, counted by a replaced global operator new; the
+// start includes the frames in which the pools fill. The same run on the null scene, last, shows
+// what of it is the run's own.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "charts/CChip.h"
+#include "core/LocalConfig.h"
+#include "core/Loom.h"
+#include "engine/Log.h"
+#include "engine/Runtime.h"
+#include "engine/render/DrawListBuilder.h"
+#include "game/ChartBuilder.h"
+#include "game/GameRules.h"
+#include "game/GameRulesTestSupport.h"
+#include "game/GameRun.h"
+#include "game/GameRunConfig.h"
+#include "game/RunDriver.h"
+#include "game/RunServices.h"
+#include "scenes/GameScene3.h"
+#include "scenes/LaneScenes.h"
+#include "support/TestApp.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBars = 188;  // one bar a second
+constexpr double kDt = 1.0 / 60;
+
+struct Samples {
+    std::vector<double> micros;
+    std::vector<uint64_t> allocations;
+};
+
+struct Segment {
+    const char* name;
+    double from_ms, to_ms;
+    Samples frame, build;
+};
+
+template <typename F>
+void Measure(Samples& into, F&& f) {
+    const uint64_t before = bench::g_Allocations.load();
+    bench::g_CountAllocations.store(true);
+    const auto t0 = Clock::now();
+    f();
+    const auto t1 = Clock::now();
+    bench::g_CountAllocations.store(false);
+    into.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    into.allocations.push_back(bench::g_Allocations.load() - before);
+}
+
+void Report(const std::string& what, Samples s) {
+    if (s.micros.empty()) {
+        std::printf("%-34s no frames\n", what.c_str());
+        return;
+    }
+    std::sort(s.micros.begin(), s.micros.end());
+    std::sort(s.allocations.begin(), s.allocations.end());
+    const auto at = [](const auto& v, double q) {
+        const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
+        return v[std::min(i, v.size() - 1)];
+    };
+    std::printf(
+        "%-34s n=%-5zu median %8.1f us   p99 %8.1f us   allocations per frame: median %llu, max %llu\n",
+        what.c_str(), s.micros.size(), at(s.micros, 0.5), at(s.micros, 0.99),
+        static_cast<unsigned long long>(at(s.allocations, 0.5)),
+        static_cast<unsigned long long>(s.allocations.back()));
+}
+
+runtest::ChartBuilder DenseChart() {
+    runtest::ChartBuilder chart;
+    chart.Bpm(240).Bgm(0);
+    const char* const x16 = "01010101010101010101010101010101";
+    const char* const x8 = "0101010101010101";
+    const char* const x4 = "01010101";
+    for (int bar = 1; bar <= kBars; ++bar) {
+        chart.Chips(bar, "11", x16)
+            .Chips(bar, "12", x8)
+            .Chips(bar, "13", x8)
+            .Chips(bar, "14", x8)
+            .Chips(bar, "15", x8)
+            .Chips(bar, "17", x8)
+            .Chips(bar, "16", x4)
+            .Chips(bar, "1A", x4);
+    }
+    return chart;
+}
+
+// The run and the settings go before the app they live in.
+void EndRun() {
+    if (GameRun::m_Run) GameRun::m_Run->Destroy();
+    GameRun::m_Run.reset();
+    GameRun::m_GameScene = nullptr;
+    Loom::WaitForJobs(5);
+    RunServices::ResetAll();
+    GameRules::Reset();
+    LocalConfig::RestoreDefaults();
+}
+
+// False when the run did not start (on the default lane scene, unless `laneScene` is false).
+bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
+    testsupport::TestAppOptions appOptions;
+    appOptions.dataFolder = CHIPFALL_BUILD_DATA_DIR;
+    appOptions.screenWidth = 1280;
+    appOptions.screenHeight = 720;
+    testsupport::TestApp app(appOptions);
+    LocalConfig::RestoreDefaults();
+    LocalConfig::laneNumber = 8;
+    LocalConfig::b3D = true;
+    LocalConfig::gameDifficulty = difficulty;
+    LocalConfig::bAutoPlay = true;
+    LocalConfig::bMute = true;
+    GameRules::SetGameRules(gametest::SampleGameConfig());
+    LaneScenes scenes;
+    if (laneScene) RunServices::Install(static_cast<IRunScenes*>(&scenes));
+    runtest::RunDriver driver(app);
+
+    const Folder song = DenseChart().Write(app.StorageRoot() / "songs" / "dense");
+    if (!GameRun::EnterGameScene(GameRunConfig(song)) ||
+        !driver.StepUntil(
+            [] { return GameRun::m_Run && GameRun::m_Run->GetGameState() == GameState::Playing; }, 10.0,
+            kDt)) {
+        std::printf("%s: the run did not start\n", track);
+        EndRun();
+        return false;
+    }
+    GameRun& run = *GameRun::m_Run;
+    auto* scene = dynamic_cast<GameScene3*>(GameRun::m_GameScene);
+    if (laneScene && !scene) {
+        std::printf("%s: the run has no default lane scene\n", track);
+        EndRun();
+        return false;
+    }
+    const auto drums = std::count_if(run.songFile.listChip.begin(), run.songFile.listChip.end(),
+                                     [](const auto& c) { return c->IsDrumsVisableChip(); });
+    const double end_ms = (kBars + 1) * 1000.0;
+    Segment segments[] = {{"start (0-10 s)", 0, 10000, {}, {}},
+                          {"middle (90-100 s)", 90000, 100000, {}, {}},
+                          {"end (last 10 s)", end_ms - 10000, end_ms, {}, {}}};
+    engine::DrawList scratch;
+    size_t mostShown = 0;
+    for (auto& s : segments) {
+        s.frame.micros.reserve(1000);
+        s.frame.allocations.reserve(1000);
+        s.build.micros.reserve(1000);
+        s.build.allocations.reserve(1000);
+    }
+    // A guard past the song's end, should the run never stop.
+    for (int frames = 0; run.GetGameState() == GameState::Playing && frames < (kBars + 30) * 60; ++frames) {
+        const double t = run.LastedTime_ms.load();
+        Segment* segment = nullptr;
+        for (auto& s : segments) {
+            if (t >= s.from_ms && t < s.to_ms) segment = &s;
+        }
+        if (!segment) {
+            driver.Step(kDt);
+            continue;
+        }
+        Measure(segment->frame, [&] { driver.Step(kDt); });
+        Measure(segment->build, [&] { engine::DrawListBuilder::Build(app.Runtime(), scratch); });
+        if (scene) mostShown = std::max(mostShown, scene->m_ObjPool.ShownCount());
+    }
+    std::printf("%s: %ld drum chips, %zu chips in all", track, static_cast<long>(drums),
+                run.songFile.listChip.size());
+    if (scene) {
+        std::printf("; at most %zu shown at once, %zu chip objects", mostShown,
+                    scene->lineListRoot->childCount());
+    }
+    std::printf("\n");
+    for (auto& s : segments) {
+        Report(std::string("  frame, ") + s.name, s.frame);
+        Report(std::string("  draw-list build, ") + s.name, s.build);
+    }
+    EndRun();
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    engine::ScopedLogSink quiet(std::make_shared<engine::CapturingLogSink>());
+    std::printf("Default lane scene: one frame of 1/60 s on the CPU side (null renderer)\n");
+    const bool straight = PlayThrough("straight track", 0);
+    const bool spline = PlayThrough("spline track", 1);
+    const bool alone = PlayThrough("the run alone, null scene", 0, false);
+    return straight && spline && alone ? 0 : 1;
+}

@@ -1,0 +1,58 @@
+// A zip archive opened for reading with libzip: its entries with their names as stored (the caller
+// decodes them), what kind each is, and their data read in chunks, decrypted with the password.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+class ZipArchive {
+public:
+    struct Entry {
+        std::string rawName;       // the name's bytes as stored
+        bool utf8 = false;         // the archive marks the name as UTF-8
+        bool isDirectory = false;  // the name ends with a separator
+        bool isLink = false;       // a symbolic link (Unix attributes)
+        uint64_t size = 0;         // uncompressed bytes
+    };
+
+    // One entry's data; reads come decrypted and inflated.
+    class Reader {
+    public:
+        ~Reader();
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        // Up to `size` bytes into buffer: the count, 0 at the end, -1 on failure (Error()).
+        int64_t Read(void* buffer, uint64_t size);
+        const std::string& Error() const { return m_Error; }
+
+    private:
+        friend class ZipArchive;
+        explicit Reader(void* file) : m_File(file) {}
+        void* m_File;
+        std::string m_Error;
+    };
+
+    // None, with the reason, when the file is no zip archive or is damaged (a truncated archive
+    // has no directory). An empty password reads unencrypted entries only.
+    static std::unique_ptr<ZipArchive> Open(const std::filesystem::path& file, const std::string& password,
+                                            std::string& error);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    uint64_t Count() const;
+    std::optional<Entry> Stat(uint64_t index, std::string& error) const;
+    // None, with the reason (a wrong password among them), when the entry cannot be read.
+    std::unique_ptr<Reader> OpenEntry(uint64_t index, std::string& error) const;
+
+private:
+    explicit ZipArchive(void* archive) : m_Archive(archive) {}
+    void* m_Archive;
+};
+
+}  // namespace engine

@@ -1,0 +1,293 @@
+// Saving and unpacking a package archive on a worker.
+#include "library/PackageUnpacker.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <span>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/PathResolver.h"
+#include "engine/TextFormat.h"
+#include "engine/TextUtil.h"
+#include "engine/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kChunk = 256 * 1024;
+
+using Outcome = PackageUnpacker::Outcome;
+using Result = PackageUnpacker::Result;
+
+Result Fail(Outcome outcome, std::string message, std::string lastEntry = {}, int error = 0) {
+    return {outcome, std::move(message), std::move(lastEntry), error};
+}
+
+// Names are stored as GBK unless the archive marks them as UTF-8; back slashes become separators
+// only after decoding, since 0x5C can be the second byte of a GBK character.
+std::string DecodeName(const engine::ZipArchive::Entry& entry) {
+    std::string name = entry.rawName;
+    bool ascii = true;
+    for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (!ascii && !entry.utf8) {
+        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size());
+        if (auto decoded = engine::CodePageToUtf8(bytes, "GBK", 1)) name = std::move(*decoded);
+    }
+    for (char& c : name) {
+        if (c == '\\') c = '/';
+    }
+    return name;
+}
+
+// Flushes the file's data to the disk; the errno of a failure, else 0.
+int SyncFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return rc;
+}
+
+struct Planned {
+    uint64_t index;
+    std::string name;  // decoded, for the texts
+    std::string rest;  // below the package folder; empty for the folder itself
+    bool isDirectory;
+    uint64_t size;
+};
+
+class FileCloser {
+public:
+    explicit FileCloser(std::FILE* f) : m_File(f) {}
+    ~FileCloser() {
+        if (m_File) std::fclose(m_File);
+    }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+    // Flushes, syncs and closes: the errno of a failure, else 0.
+    int Close() {
+        std::FILE* f = std::exchange(m_File, nullptr);
+        int rc = 0;
+        if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) rc = errno != 0 ? errno : EIO;
+        if (std::fclose(f) != 0 && rc == 0) rc = errno != 0 ? errno : EIO;
+        return rc;
+    }
+
+private:
+    std::FILE* m_File;
+};
+
+}  // namespace
+
+PackageUnpacker::~PackageUnpacker() {
+    Cancel();
+    if (m_Thread.joinable()) m_Thread.join();
+}
+
+void PackageUnpacker::Start(Job job, Done done) {
+    if (m_Thread.joinable()) m_Thread.join();
+    m_Cancel = false;
+    m_Progress = 0;
+    SetText({});
+    m_Thread = std::thread([this, job = std::move(job), done = std::move(done)] {
+        Result result;
+        try {
+            result = Run(job);
+        } catch (const std::exception& e) {
+            engine::Log::Exception(std::string("Unpacking a song package failed: ") + e.what());
+            result = Fail(Outcome::EntryFailed, e.what());
+        } catch (...) {
+            engine::Log::Exception("Unpacking a song package failed");
+            result = Fail(Outcome::EntryFailed, "unknown error");
+        }
+        if (result.outcome == Outcome::Cancelled || !done) return;
+        try {
+            done(std::move(result));
+        } catch (const std::exception& e) {
+            engine::Log::Exception(std::string("Handing back an unpacked package failed: ") + e.what());
+        } catch (...) {
+            engine::Log::Exception("Handing back an unpacked package failed");
+        }
+    });
+}
+
+void PackageUnpacker::Cancel() { m_Cancel = true; }
+
+std::string PackageUnpacker::ProgressText() const {
+    std::lock_guard lock(m_TextLock);
+    return m_Text;
+}
+
+void PackageUnpacker::SetText(std::string text) {
+    std::lock_guard lock(m_TextLock);
+    m_Text = std::move(text);
+}
+
+std::optional<std::string> PackageUnpacker::SafeEntryPath(const std::string& name) {
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) return std::nullopt;
+    }
+    std::string path = name;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+    }
+    if (path.empty() || path.front() == '/') return std::nullopt;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        return std::nullopt;
+    }
+    std::string out;
+    for (const std::string& part : engine::PathComponents(path)) {
+        if (part == "..") return std::nullopt;
+        if (part == ".") continue;
+        out += out.empty() ? part : "/" + part;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
+    std::error_code ec;
+    // The save: the body reaches the disk before it is taken for the archive.
+    if (int rc = SyncFile(job.bodyFile); rc != 0) {
+        return Fail(Outcome::SaveFailed, job.bodyFile.string() + ": " + std::strerror(rc), {}, rc);
+    }
+    fs::remove(job.zipFile, ec);
+    fs::rename(job.bodyFile, job.zipFile, ec);
+    if (ec) return Fail(Outcome::SaveFailed, ec.message(), {}, ec.value());
+
+    // From here on the archive goes at the end, whatever happens.
+    struct ArchiveRemover {
+        const fs::path& file;
+        ~ArchiveRemover() {
+            std::error_code e;
+            fs::remove(file, e);
+            if (e)
+                engine::Log::Error("The package archive " + file.string() +
+                                   " cannot be deleted: " + e.message());
+        }
+    } archiveRemover{job.zipFile};
+
+    if (!fs::is_directory(job.packageRoot, ec)) {
+        return Fail(Outcome::NoTarget, "指定的目录: " + job.packageRoot.string() + " 不存在!");
+    }
+    const std::vector<std::string> package = engine::PathComponents(job.packageFolder);
+    if (package.empty() || !SafeEntryPath(job.packageFolder)) {
+        return Fail(Outcome::NoTarget, "not a package folder: " + job.packageFolder);
+    }
+    std::string error;
+    const auto archive = engine::ZipArchive::Open(job.zipFile, job.password, error);
+    if (!archive) return Fail(Outcome::NotAnArchive, error);
+    const uint64_t count = archive->Count();
+    if (count == 0) return Fail(Outcome::NotAnArchive, "the archive holds no entry");
+
+    // Every name is checked before anything is written.
+    std::vector<Planned> plan;
+    std::string last;
+    for (uint64_t i = 0; i < count; ++i) {
+        const auto entry = archive->Stat(i, error);
+        if (!entry) return Fail(i == 0 ? Outcome::NotAnArchive : Outcome::HeaderFailed, error, last);
+        const std::string name = DecodeName(*entry);
+        last = name;
+        const auto safe = SafeEntryPath(name);
+        if (!safe)
+            return Fail(Outcome::UnsafeEntry, "the entry \"" + name + "\" lies outside the package", name);
+        if (entry->isLink) return Fail(Outcome::UnsafeEntry, "the entry \"" + name + "\" is a link", name);
+        const std::vector<std::string> parts = engine::PathComponents(*safe);
+        bool inside = parts.size() >= package.size();
+        for (size_t k = 0; inside && k < package.size(); ++k) {
+            inside = engine::AsciiLower(parts[k]) == engine::AsciiLower(package[k]);
+        }
+        if (!inside) {
+            engine::Log::Warning("Package " + job.packageFolder + ": the entry \"" + name +
+                                 "\" lies outside the package folder and is skipped");
+            continue;
+        }
+        std::string rest;
+        for (size_t k = package.size(); k < parts.size(); ++k)
+            rest += rest.empty() ? parts[k] : "/" + parts[k];
+        if (rest.empty() && !entry->isDirectory) {
+            return Fail(Outcome::UnsafeEntry, "the entry \"" + name + "\" would replace the package folder",
+                        name);
+        }
+        plan.push_back({i, name, rest, entry->isDirectory, entry->size});
+    }
+
+    const fs::path destination = job.packageRoot / job.packageFolder;
+    const fs::path staging = destination.parent_path() / ("." + destination.filename().string() + ".unpack");
+    fs::remove_all(staging, ec);
+    struct StagingRemover {
+        const fs::path& folder;
+        bool keep = false;
+        ~StagingRemover() {
+            std::error_code e;
+            if (!keep) fs::remove_all(folder, e);
+        }
+    } stagingRemover{staging};
+    fs::create_directories(staging, ec);
+    if (ec) return Fail(Outcome::FolderFailed, staging.string() + ": " + ec.message(), {}, ec.value());
+
+    std::vector<char> buffer(kChunk);
+    int files = 0;
+    for (const Planned& p : plan) {
+        if (m_Cancel) return Fail(Outcome::Cancelled, {});
+        const fs::path target = staging / p.rest;
+        const std::string fileName = p.isDirectory ? std::string() : target.filename().string();
+        if (!p.isDirectory && engine::AsciiLower(target.extension().string()) != ".mp3") {
+            SetText(engine::FormatText(job.progressPattern, fileName));
+        }
+        m_Progress = 0;
+        const fs::path folder = p.isDirectory ? target : target.parent_path();
+        fs::create_directories(folder, ec);
+        if (ec) return Fail(Outcome::FolderFailed, folder.string() + ": " + ec.message(), p.name, ec.value());
+        if (p.isDirectory) continue;
+
+        auto reader = archive->OpenEntry(p.index, error);
+        if (!reader) return Fail(Outcome::EntryFailed, error, p.name);
+        std::FILE* raw = std::fopen(target.c_str(), "wb");
+        if (!raw)
+            return Fail(Outcome::EntryFailed, target.string() + ": " + std::strerror(errno), p.name, errno);
+        FileCloser out(raw);
+        uint64_t written = 0;
+        for (;;) {
+            if (m_Cancel) return Fail(Outcome::Cancelled, {});
+            const int64_t n = reader->Read(buffer.data(), buffer.size());
+            if (n < 0) return Fail(Outcome::EntryFailed, reader->Error(), p.name);
+            if (n == 0) break;
+            if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), raw) != static_cast<size_t>(n)) {
+                const int rc = errno != 0 ? errno : EIO;
+                return Fail(Outcome::EntryFailed, target.string() + ": " + std::strerror(rc), p.name, rc);
+            }
+            written += static_cast<uint64_t>(n);
+            m_Progress = p.size == 0 ? 1.0f : static_cast<float>(written) / static_cast<float>(p.size);
+        }
+        if (const int rc = out.Close(); rc != 0) {
+            return Fail(Outcome::EntryFailed, target.string() + ": " + std::strerror(rc), p.name, rc);
+        }
+        m_Progress = 1;
+        ++files;
+    }
+    if (files == 0) {
+        return Fail(Outcome::NothingInside, "the archive holds no file of the package " + job.packageFolder,
+                    last);
+    }
+
+    // Into place: the old folder goes, the complete one takes its name.
+    fs::remove_all(destination, ec);
+    if (!ec) fs::rename(staging, destination, ec);
+    if (ec) return Fail(Outcome::FolderFailed, destination.string() + ": " + ec.message(), last, ec.value());
+    stagingRemover.keep = true;
+    m_Progress = 1;
+    return {Outcome::Unpacked, {}, last, 0};
+}

@@ -1,0 +1,80 @@
+// The save and unpack of one downloaded song package, on a worker thread of its own so that no frame
+// waits for the disk or for inflating: the fetched body is synced and moved to its archive name, the
+// archive's entries are checked, then written into a hidden folder beside the package folder, which
+// takes the package folder's place only once every file is complete. The archive goes at the end.
+// Progress (the current entry's share, the text naming it) may be read from any thread; the result
+// is handed to the callback on the worker.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class PackageUnpacker {
+public:
+    struct Job {
+        std::filesystem::path bodyFile;     // the fetched body ("P.zip.part")
+        std::filesystem::path zipFile;      // where the archive is saved ("P.zip")
+        std::filesystem::path packageRoot;  // "NetDTXFiles"
+        std::string packageFolder;          // P, relative to the root
+        std::string password;               // never logged
+        std::string progressPattern;        // the progress text, "{0}" standing for the entry's file name
+    };
+
+    // How a job ended; each kind is reported as its own Part says.
+    enum class Outcome {
+        Unpacked,       // the package folder is complete
+        SaveFailed,     // the archive could not be saved (the message; errno in `error`)
+        NoTarget,       // the package root is missing
+        NotAnArchive,   // the first header cannot be read (no zip, or a damaged one)
+        UnsafeEntry,    // an entry would land outside the package, or is a link
+        FolderFailed,   // an entry's folder cannot be created
+        EntryFailed,    // reading or writing an entry failed (a wrong password among them)
+        HeaderFailed,   // a later entry cannot be read
+        NothingInside,  // no file of the package folder in the archive
+        Cancelled,
+    };
+
+    struct Result {
+        Outcome outcome = Outcome::Cancelled;
+        std::string message;    // the reader's or the system's words
+        std::string lastEntry;  // the name of the last entry handled
+        int error = 0;          // errno of a failed write or save (ENOSPC: the disk is full)
+    };
+
+    using Done = std::function<void(Result)>;
+
+    PackageUnpacker() = default;
+    // Cancels a running job and waits for its thread.
+    ~PackageUnpacker();
+    PackageUnpacker(const PackageUnpacker&) = delete;
+    PackageUnpacker& operator=(const PackageUnpacker&) = delete;
+
+    // Starts the job on a new thread; `done` runs there at its end (not after a cancel).
+    void Start(Job job, Done done);
+    void Cancel();
+
+    // The current entry's bytes written over its size, 0 to 1.
+    float Progress() const { return m_Progress.load(); }
+    std::string ProgressText() const;
+
+    // The whole job on the calling thread (tests, the benchmark).
+    Result Run(const Job& job);
+
+    // A decoded entry name made relative to the package root: separators made '/', nothing empty.
+    // None for an absolute name, a drive letter, a ".." part, a NUL or a control character.
+    static std::optional<std::string> SafeEntryPath(const std::string& name);
+
+private:
+    void SetText(std::string text);
+
+    std::thread m_Thread;
+    std::atomic<bool> m_Cancel{false};
+    std::atomic<float> m_Progress{0};
+    mutable std::mutex m_TextLock;
+    std::string m_Text;
+};

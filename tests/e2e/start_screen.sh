@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The program's window 3 s after it starts: the start screen's logo (fading out by then) over its
+# background, or what follows it. The picture is kept as screenshots/start_screen_program.png.
+set -euo pipefail
+exe="$1"
+keep="$2"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null || true; exit 1; }
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
+shot="$dir/shot.png"
+rc=0
+SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 3 --screenshot "$shot" >"$dir/out.txt" 2>&1 || rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+[ -s "$shot" ] || fail "no screenshot written"
+mkdir -p "$keep"
+cp "$shot" "$keep/start_screen_program.png"
+
+python3 - "$shot" <<'PY' || fail "the picture does not show the start screen"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat, w, h = 8, b"", 0, 0
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        assert (depth, ctype, interlace) == (8, 6, 0), "expected 8-bit RGBA"
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 4] if i >= 4 else 0
+        b, c = prev[i], prev[i - 4] if i >= 4 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+def px(x, y): return tuple(rows[y][x * 4:x * 4 + 3])
+# The dark blue background in the corners.
+for x, y in ((10, 10), (w - 10, 10)):
+    r, g, b = px(x, y)
+    assert r < 50 and g < 60 and b < 80 and b >= r, f"background at {x},{y}: {(r, g, b)}"
+# The logo's word in the upper middle: pixels clearly bluer and brighter than the background.
+bg = px(10, 10)
+x0, x1, y0, y1 = int(w * 0.38), int(w * 0.75), int(h * 0.34), int(h * 0.47)
+ink = sum(1 for y in range(y0, y1) for x in range(x0, x1)
+          if px(x, y)[2] > bg[2] + 25 and sum(px(x, y)) > sum(bg) + 45)
+assert ink > 1500, f"only {ink} logo pixels"
+print(f"window {w}x{h}, {ink} logo pixels")
+PY
+echo "start screen screenshot: ok"

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# One demo song in a real window, on the default lane scene: the local game server runs, the game
+# (with a window under Xvfb, else SDL's offscreen driver) starts the song PATH from a fresh data folder
+# with the scripted drummer, and plays it to its settlement, which the server logs. A picture of the
+# window taken AT seconds after the start, mid-song, is kept in SHOTS and must show the lit track
+# with coloured chips. A window stays open after the results, so the game is then asked to quit as a
+# closed window would, and must quit in order. Every chip is judged; a window frame can come late on
+# a slow software renderer, so the drummer's hits may be late too, yet most must land.
+#   window_start_song.sh GAME SERVER CHART_TOOL PATH CHART AT SHOTS
+set -euo pipefail
+game="$1"; server="$2"; chart_tool="$3"; song="$4"; chart="$5"; at="$6"; shots="$7"
+. "$(dirname "$0")/lib.sh"
+game_pid=
+trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; e2e_cleanup' EXIT
+e2e_start_server "$server"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
+mkdir -p "$shots"
+shot="$shots/window-$(basename "$song").png"
+rm -f "$shot"
+SDL_AUDIODRIVER=dummy "$game" --data "$dir/game" --server-port "$port" --feed-port 0 \
+  --start-song "$song" --auto --screenshot "$shot" --screenshot-at "$at" >"$dir/game.txt" 2>&1 &
+game_pid=$!
+
+settled=
+for _ in $(seq 1 1800); do
+  grep -q '^settlement title=' "$dir/server.txt" && { settled=1; break; }
+  kill -0 "$game_pid" 2>/dev/null || fail "the game exited before the settlement"
+  sleep 0.1
+done
+[ -n "$settled" ] || fail "no settlement within three minutes"
+log="$dir/game/Player.log"
+e2e_wait_for_line "$log" 'Start song: results ' || fail "the game logged no results"
+
+kill -TERM "$game_pid"
+rc=0
+wait "$game_pid" || rc=$?
+game_pid=
+[ "$rc" -eq 0 ] || fail "the game exited with $rc"
+tail -n 1 "$log" | grep -q 'Application quit !' || fail "no orderly quit"
+
+line=$(sed -n 's/.*Start song: results \(perfect=.*\)$/\1/p' "$log")
+read -r perfect good miss maxcombo score < <(echo "$line" | sed 's/[a-z]*=//g')
+chips=$("$chart_tool" "$dir/game/DTXFiles/$song/$chart" |
+  python3 -c 'import json,sys; print(sum(1 for l in sys.stdin if 12 <= json.loads(l).get("ch", 0) <= 28))')
+[ "$chips" -gt 0 ] || fail "the chart has no drum chips"
+[ $(( perfect + good + miss )) -eq "$chips" ] || fail "$line judged, the chart has $chips playable chips"
+[ $(( perfect + good )) -gt $(( 3 * miss )) ] || fail "the drummer's hits did not land: $line"
+title=$(sed -n 's/^#TITLE //p' "$dir/game/DTXFiles/$song/set.def")
+expected="settlement title=\"$title\" perfect=$perfect good=$good miss=$miss maxcombo=$maxcombo score=$score"
+grep -qxF "$expected" "$dir/server.txt" || fail "the server did not log: $expected"
+
+[ -s "$shot" ] || fail "no picture of the window was written"
+python3 - "$shot" <<'PY' || fail "the picture does not show the lane scene mid-song"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat = 8, b""
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        assert (depth, ctype, interlace) == (8, 6, 0), "expected 8-bit RGBA"
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - 4] if i >= 4 else 0
+        b, c = prev[i], prev[i - 4] if i >= 4 else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+def px(x, y): return tuple(rows[y][x * 4:x * 4 + 3])
+# The track fills the middle of the window and the backdrop beside it is dark; chips and pads in
+# their lanes' colours stand on it, strongly coloured where the home screen and the curtain are not.
+coloured = 0
+for y in range(h // 8, h, 4):
+    for x in range(w // 4, 3 * w // 4, 4):
+        r, g, b = px(x, y)
+        if max(r, g, b) > 150 and max(r, g, b) - min(r, g, b) > 100: coloured += 1
+edge = max(max(px(x, h // 3)) for x in range(0, w // 16))
+assert edge < 80, f"the backdrop beside the track is lit ({edge})"
+assert coloured > 300, f"only {coloured} strongly coloured samples on the track"
+print(f"window {w}x{h}, {coloured} coloured samples on the track")
+PY
+echo "$song in a window: $line: ok"
