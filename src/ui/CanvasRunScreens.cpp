@@ -1,6 +1,8 @@
 // The play run's calls handed to the real screens.
 #include "ui/CanvasRunScreens.h"
 
+#include <filesystem>
+
 #include "engine/Runtime.h"
 #include "game/GameRun.h"
 #include "game/PlayerData.h"
@@ -8,6 +10,7 @@
 #include "ui/LoadingUI.h"
 #include "ui/PlayCtrlUI.h"
 #include "ui/SettlementUI.h"
+#include "ui/Video.h"
 
 namespace ui {
 
@@ -27,7 +30,14 @@ void WithOverlay(F&& f) {
 
 }  // namespace
 
-CanvasRunScreens::~CanvasRunScreens() { PlayCtrlUI::m_Run.reset(); }
+CanvasRunScreens::CanvasRunScreens(IRunScreens& next) : m_Next(next) {
+    Video::isSplineScene = [] { return GameRun::m_Run && GameRunControl::IsSplineScene(*GameRun::m_Run); };
+}
+
+CanvasRunScreens::~CanvasRunScreens() {
+    Video::isSplineScene = nullptr;
+    PlayCtrlUI::m_Run.reset();
+}
 
 engine::Task CanvasRunScreens::LoadingShow(LoadingType type, std::string nickname) {
     if (LoadingUI* curtain = LoadingUI::Instance()) return curtain->Show(type, std::move(nickname));
@@ -95,13 +105,35 @@ void CanvasRunScreens::SettlementHide() {
     if (SettlementUI* results = SettlementUI::Existing()) results->Hide();
 }
 
-void CanvasRunScreens::VideoResetAll() {}
-void CanvasRunScreens::VideoSetBga(const std::string& /*picturePath*/) {}
-void CanvasRunScreens::VideoPlay(const std::string& /*path*/, double /*start_s*/) {}
-void CanvasRunScreens::VideoPlay() {}
-void CanvasRunScreens::VideoPause() {}
-void CanvasRunScreens::VideoStop() {}
-void CanvasRunScreens::VideoChangeSpeed(float /*speed*/) {}
-void CanvasRunScreens::VideoSetBgAlpha(float /*alpha*/) {}
+template <typename F>
+void WithVideo(F&& f) {
+    if (Video* video = Video::Instance()) f(*video);
+}
+
+void CanvasRunScreens::VideoResetAll() {
+    WithVideo([](Video& v) { v.ResetAll(); });
+}
+void CanvasRunScreens::VideoSetBga(const std::string& picturePath) {
+    WithVideo([&](Video& v) { v.SetBga(std::filesystem::path(picturePath)); });
+}
+// The run's own music plays: its movies are muted.
+void CanvasRunScreens::VideoPlay(const std::string& path, double start_s) {
+    WithVideo([&](Video& v) { v.PlayVideo(true, path, static_cast<float>(start_s)); });
+}
+void CanvasRunScreens::VideoPlay() {
+    WithVideo([](Video& v) { v.PlayVideo(true); });
+}
+void CanvasRunScreens::VideoPause() {
+    WithVideo([](Video& v) { v.PauseVideo(); });
+}
+void CanvasRunScreens::VideoStop() {
+    WithVideo([](Video& v) { v.StopVideo(); });
+}
+void CanvasRunScreens::VideoChangeSpeed(float speed) {
+    WithVideo([speed](Video& v) { v.ChangeVideoSpeed(speed); });
+}
+void CanvasRunScreens::VideoSetBgAlpha(float alpha) {
+    WithVideo([alpha](Video& v) { v.SetBgAlpha(alpha); });
+}
 
 }  // namespace ui

@@ -1,6 +1,6 @@
 // What the play run calls of the screens, answered by the real ones in the windowed program: the
 // loading curtain, the in-game overlay over a GameRunControl, the results screen and the
-// background layer. The home screen, the test robot and the results' log line stay with the
+// background layer (Video). The home screen, the test robot and the results' log line stay with the
 // screens installed before (`next`), which also hear every results hand-over.
 #pragma once
 
@@ -11,7 +11,7 @@ namespace ui {
 class CanvasRunScreens : public IRunScreens {
 public:
     // `next` must outlive this object.
-    explicit CanvasRunScreens(IRunScreens& next) : m_Next(next) {}
+    explicit CanvasRunScreens(IRunScreens& next);
     // Lets go of the run the overlay holds: it must not outlive the program's services.
     ~CanvasRunScreens() override;
 

@@ -24,10 +24,11 @@ bool GameRunControl::IsPK() const { return m_GameRun->isPK; }
 InstrumentType GameRunControl::Instrument() const { return m_GameRun->instrumentType; }
 GameViewMode GameRunControl::ViewMode() const { return m_GameRun->gameViewMode.load(); }
 int GameRunControl::DeviceNumber() const { return m_GameRun->m_DeviceNumber; }
-bool GameRunControl::IsSplineScene() const {
-    return GameRun::ChooseSceneNumber(m_GameRun->instrumentType, m_GameRun->isPK, LocalConfig::gameStyle) ==
+bool GameRunControl::IsSplineScene(const GameRun& run) {
+    return GameRun::ChooseSceneNumber(run.instrumentType, run.isPK, LocalConfig::gameStyle) ==
            kSplineSceneNumber;
 }
+bool GameRunControl::IsSplineScene() const { return IsSplineScene(*m_GameRun); }
 bool GameRunControl::Is3D() const { return m_GameRun->is3D.load(); }
 bool GameRunControl::IsTouch() const { return m_GameRun->isTouch; }
 float GameRunControl::GameSpeed() const { return m_GameRun->gameSpeed; }

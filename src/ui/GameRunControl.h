@@ -15,6 +15,8 @@ public:
     explicit GameRunControl(std::shared_ptr<GameRun> run) : m_GameRun(std::move(run)) {}
     ~GameRunControl() override;
     GameRun& Run() const { return *m_GameRun; }
+    // The run plays on the spline lane scene (the scene its options choose).
+    static bool IsSplineScene(const GameRun& run);
 
     GameState State() const override;
     bool IsPK() const override;

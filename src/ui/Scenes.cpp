@@ -11,6 +11,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/Splash.h"
+#include "ui/Video.h"
 
 namespace ui {
 
@@ -52,6 +53,7 @@ void RegisterScenes(engine::Runtime& runtime, SceneSettings settings) {
         root.AddComponent<ScreenLog>();
         root.AddComponent<AppManager>();
         rt.CreateObject("SocketDebug").AddComponent<SocketDebug>();
+        rt.CreateObject("Video").AddComponent<Video>();
     });
 }
 

@@ -169,6 +169,7 @@ const std::map<std::string, std::vector<LayoutRequirement>>& Requirements() {
           {"VS/Right/Grade", "Image"},
           {"VS/Right/Win", ""},
           {"VS/Bottom/BackButton", "Button"}}},
+        {"Prefab/UI/VideoUI", {{"Back", "Button"}}},
         {"Prefab/UI/RankListUI",
          {{"Panel/Close", "Button"},
           {"Panel/List/Content", "RectTransform"},
