@@ -7,13 +7,21 @@
 #include "game/GameRun.h"
 #include "game/PlayerData.h"
 #include "library/Home.h"
+#include "ui/Scenes.h"
 
 namespace ui {
 
 void ProgramScreens::HomeShow() {
     m_Next.HomeShow();
+    if (auto* rt = engine::Runtime::TryCurrent()) ShowMainBackdrop(*rt, true);
     m_Home.Show();
     if (onHomeShown) onHomeShown();
+}
+
+void ProgramScreens::HomeHide() {
+    m_Home.Hide();
+    // The run's scene shows in its place.
+    if (auto* rt = engine::Runtime::TryCurrent()) ShowMainBackdrop(*rt, false);
 }
 
 int ProgramScreens::CurSongLevelIndex() {

@@ -34,7 +34,7 @@ public:
     void MatchCanvasWidth() override { m_Next.MatchCanvasWidth(); }
 
     void HomeShow() override;
-    void HomeHide() override { m_Home.Hide(); }
+    void HomeHide() override;
     // The chosen level of the selected song.
     int CurSongLevelIndex() override;
     void SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,

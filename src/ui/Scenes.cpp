@@ -33,6 +33,12 @@ engine::GameObject& CreateMainCanvas(engine::Runtime& rt) {
     return root;
 }
 
+void ShowMainBackdrop(engine::Runtime& rt, bool visible) {
+    engine::GameObject* canvas = rt.FindWithTag("MainCanvas");
+    engine::GameObject* backdrop = canvas ? canvas->Find("Background") : nullptr;
+    if (backdrop) backdrop->SetActive(visible);
+}
+
 const std::vector<std::string>& MainSceneResources() {
     static const std::vector<std::string> kResources = {kMainCanvasLayout, MessageBox::kLayout,
                                                         RightTips::kLayout, "Prefab/UI/ShortcutPads",

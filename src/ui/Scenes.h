@@ -23,6 +23,10 @@ void RegisterScenes(engine::Runtime& runtime, SceneSettings settings);
 // missing).
 engine::GameObject& CreateMainCanvas(engine::Runtime& runtime);
 
+// Shows or hides the main canvas's full-screen backdrop: it stands behind the screens, and must not
+// cover the lane scene while a song plays.
+void ShowMainBackdrop(engine::Runtime& runtime, bool visible);
+
 // The layout resources the main scene's screens start with, prepared while the logo shows.
 const std::vector<std::string>& MainSceneResources();
 

@@ -14,6 +14,7 @@
 #include "library/LibraryServices.h"
 #include "net/Network.h"
 #include "support/RecordingServices.h"
+#include "support/ScreenTestApp.h"
 #include "support/TestApp.h"
 #include "ui/HeadlessHome.h"
 #include "ui/ProgramLibraryOnline.h"
@@ -155,6 +156,25 @@ TEST(ProgramScreens, KeepsTheHomeScreenAndHandsEverythingElseOn) {
     EXPECT_TRUE(home.HomeIsActive());
     EXPECT_TRUE(trace.Has("HomeUI.Show"));
     EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::LocalLib) << "the local root is listed";
+    Home::Reset();
+    LibraryServices::ResetAll();
+}
+
+TEST(ProgramScreens, TheMainBackdropGivesWayToTheRunAndComesBackWithTheHome) {
+    testsupport::ScreenTestApp app;
+    Home::Reset();
+    testsupport::CallTrace trace;
+    testsupport::RecordingScreens next(trace);
+    ui::HeadlessHome home;
+    ui::ProgramScreens screens(home, next);
+    LibraryServices::Install(static_cast<ILibraryScreens*>(&home));
+    engine::GameObject* backdrop = app.Runtime().FindWithTag("MainCanvas")->Find("Background");
+    ASSERT_NE(backdrop, nullptr);
+    ASSERT_TRUE(backdrop->activeSelf());
+    screens.HomeHide();
+    EXPECT_FALSE(backdrop->activeSelf()) << "it would cover the lane scene";
+    screens.HomeShow();
+    EXPECT_TRUE(backdrop->activeSelf());
     Home::Reset();
     LibraryServices::ResetAll();
 }
