@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "engine/Runtime.h"
 #include "game/GameRun.h"
 #include "game/PlayerData.h"
 #include "ui/GameRunControl.h"
@@ -15,13 +14,6 @@
 namespace ui {
 
 namespace {
-
-void ShowCanvasBackground(bool on) {
-    auto* rt = engine::Runtime::TryCurrent();
-    engine::GameObject* canvas = rt ? rt->FindWithTag("MainCanvas") : nullptr;
-    if (engine::GameObject* background = canvas ? canvas->Find("Background") : nullptr)
-        background->SetActive(on);
-}
 
 template <typename F>
 void WithOverlay(F&& f) {
@@ -81,16 +73,6 @@ void CanvasRunScreens::OverlayOnSetScoreNum(int score) {
 }
 void CanvasRunScreens::OverlayOnSetFeverScoreNum(int feverScore, bool fever) {
     WithOverlay([feverScore, fever](PlayCtrlUI& o) { o.OnSetFeverScoreNum(feverScore, fever); });
-}
-
-void CanvasRunScreens::HomeShow() {
-    ShowCanvasBackground(true);
-    m_Next.HomeShow();
-}
-
-void CanvasRunScreens::HomeHide() {
-    ShowCanvasBackground(false);
-    m_Next.HomeHide();
 }
 
 void CanvasRunScreens::SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,

@@ -30,9 +30,8 @@ public:
     void OverlayOnSetScoreNum(int score) override;
     void OverlayOnSetFeverScoreNum(int feverScore, bool fever) override;
 
-    // The main canvas's backdrop belongs to the screens around play: it would cover the lanes.
-    void HomeShow() override;
-    void HomeHide() override;
+    void HomeShow() override { m_Next.HomeShow(); }
+    void HomeHide() override { m_Next.HomeHide(); }
 
     void SettlementShow(std::shared_ptr<PlayerData> stats, std::function<void()> restart,
                         std::function<void()> back) override;
