@@ -18,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Preferences.h"
 #include "engine/Runtime.h"
+#include "input/IDeviceScreens.h"
 #include "net/Network.h"
 #include "net/NetworkOnlineServices.h"
 #include "ui/CanvasScreens.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
     ui::FallbackScreens screenLog(/*answerQuitDialogs=*/opt.headless);
     ui::CanvasScreens screens(&screenLog);
     AppServices::Install(&screens);
+    IDeviceScreens::Install(&screens);
     NetworkOnlineServices online;
     AppServices::Install(&online);
     ui::ProgramNetworkHooks networkHooks;
@@ -267,6 +269,7 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     Network::InstallHooks(nullptr);
+    IDeviceScreens::Install(nullptr);
     AppServices::ResetAll();
     return rc != 0 ? rc : services.ExitCode();
 }

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <nlohmann/ordered_map.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,7 +15,8 @@
 
 namespace core {
 
-using StringMap = std::map<std::string, std::string>;
+// In the order written: the tone sets are offered in the order the settings list them.
+using StringMap = nlohmann::ordered_map<std::string, std::string>;
 using StringList = std::vector<std::string>;
 
 struct ConfigField {

@@ -137,7 +137,7 @@ void LocalConfig::Init() {
     quality = core::StringMap{{"22kHz", "Drum1"}, {"11kHz", "Drum2"}};
     defaultEffect = core::StringList{"Click", "Click1", "Click2", "Select", "Cancel", "Change", "Msg"};
     core::StringMap sounds;
-    for (const auto& [key, file] : kDefaultSounds) sounds.emplace(key, file);
+    for (const auto& [key, file] : kDefaultSounds) sounds.emplace(std::string(key), std::string(file));
     defaultSound = std::move(sounds);
 }
 

@@ -88,4 +88,29 @@ int KeyCodes::FromSdl(int32_t sdlKey) {
     return it == std::end(kTable) ? None : it->second;
 }
 
+std::string KeyCodes::Name(int code) {
+    if (code >= 'a' && code <= 'z') return std::string(1, static_cast<char>(code - 'a' + 'A'));
+    if (code >= '0' && code <= '9') return "Alpha" + std::string(1, static_cast<char>(code));
+    switch (code) {
+        case '\'':
+            return "Quote";
+        case ',':
+            return "Comma";
+        case '.':
+            return "Period";
+        case '/':
+            return "Slash";
+        case ';':
+            return "Semicolon";
+        case '[':
+            return "LeftBracket";
+        case ']':
+            return "RightBracket";
+        case Space:
+            return "Space";
+        default:
+            return std::to_string(code);
+    }
+}
+
 }  // namespace engine

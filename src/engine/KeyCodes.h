@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -36,6 +37,7 @@ public:
     static constexpr int PageUp = 280;
     static constexpr int PageDown = 281;
     static constexpr int F1 = 282;  // to F15 296
+    static constexpr int F2 = 283;
     static constexpr int F15 = 296;
     static constexpr int Numlock = 300;
     static constexpr int CapsLock = 301;
@@ -58,6 +60,10 @@ public:
 
     // The key code of an SDL key code (SDL_Keycode); None for a key this program has no code for.
     static int FromSdl(int32_t sdlKey);
+    // The key's name as the settings screens show it: "A" to "Z", "Quote", "Comma", "Period",
+    // "Slash", "Semicolon", "LeftBracket", "RightBracket", digits as "Alpha0".."Alpha9"; the
+    // number itself for any other code.
+    static std::string Name(int code);
 };
 
 }  // namespace engine

@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kStarterObject = "GameRunStart";
 
 // A skin name is one folder name: no separators, not "." or "..", no NUL.
+// The skin of a fresh settings file in English; what a stored skin that is no folder name becomes.
+constexpr const char* kDefaultSkin = "Default";
+
 bool IsSingleFolderName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
@@ -104,7 +107,8 @@ engine::Task GameRun::StartGame(GameRunConfig config) {
     CreateStaffScene(*run, config);
     const std::string songFolder = std::filesystem::path(run->songInfo.dtxFullPath).parent_path().string();
     RunServices::Sound().LoadSound(SongFileSounds(run->songFile), songFolder);
-    RunServices::Sound().LoadDefaultSound("22kHz");
+    // The player's tone set, not a fixed one: a run start keeps the choice of the tone tab.
+    RunServices::Sound().LoadDefaultSound(LocalConfig::toneQuality);
     screens.HomeHide();
     screens.OverlayShow();
     run->RegeisterEvents(run->instrumentType);
@@ -172,7 +176,10 @@ std::string GameRun::ChooseSkin(const Folder& song) {
             return song.skin;
         }
     }
-    return LocalConfig::skin;
+    // The stored skin names a folder under the skin folder, never a way out of it.
+    if (IsSingleFolderName(LocalConfig::skin)) return LocalConfig::skin;
+    engine::Log::Warning("the stored skin is no folder name; the default skin is used");
+    return kDefaultSkin;
 }
 
 std::optional<bool> GameRun::ParseBool(const std::string& text) {

@@ -132,14 +132,8 @@ void Input_Bluetooth::OnBleDeviceFailToConnect(const std::string& text) {
     const auto address = Member("OnBleDeviceFailToConnect", *json, "address");
     const auto reason = Member("OnBleDeviceFailToConnect", *json, "reason");
     if (!address || !reason) return;
+    // The device screen tells the user, once.
     IDeviceScreens::Current().OnDeviceFailToConnect(*address, *reason);
-    // Shown here rather than by the device screen, so that it also reaches the user while no such
-    // screen is installed.
-    if (!reason->empty()) {
-        AppServices::Screens().MessageBoxShow(Language::Get("BleFailedTitle"),
-                                              engine::FormatText(Language::Get("BleFailedFeedback"), *reason),
-                                              MessageBoxType::Done, nullptr, nullptr, 30);
-    }
 }
 
 void Input_Bluetooth::OnBleDeviceSignalParse(const std::string& text) {

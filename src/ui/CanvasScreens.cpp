@@ -4,6 +4,8 @@
 #include "engine/Runtime.h"
 #include "engine/canvas/Canvas.h"
 #include "ui/BaseUI.h"
+#include "ui/DeviceChangeUI.h"
+#include "ui/DeviceMgrUI.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/TextureMgr.h"
@@ -37,6 +39,33 @@ void CanvasScreens::MatchCanvasWidth() {
     auto* rt = engine::Runtime::TryCurrent();
     engine::GameObject* main = rt ? rt->FindWithTag("MainCanvas") : nullptr;
     if (auto* canvas = main ? main->GetComponent<engine::Canvas>() : nullptr) canvas->matchWidthOrHeight = 0;
+}
+
+void CanvasScreens::DeviceChangeShow() {
+    if (DeviceChangeUI* choice = DeviceChangeUI::Instance()) choice->Show();
+}
+
+bool CanvasScreens::DeviceChangeIsActive() { return DeviceChangeUI::IsActive(); }
+
+void CanvasScreens::OnDiscoverDevice(bool isBluetooth, const std::string& address,
+                                     const std::string& deviceName) {
+    if (DeviceMgrUI* mgr = DeviceMgrUI::Instance()) mgr->OnDiscoverDevice(isBluetooth, address, deviceName);
+}
+
+void CanvasScreens::OnDeviceConnected(const std::string& address) {
+    if (DeviceMgrUI* mgr = DeviceMgrUI::Instance()) mgr->OnDeviceConnected(address);
+}
+
+void CanvasScreens::OnDeviceDisconnect(const std::string& address) {
+    if (DeviceMgrUI* mgr = DeviceMgrUI::Instance()) mgr->OnDeviceDisconnect(address);
+}
+
+void CanvasScreens::OnDeviceFailToConnect(const std::string& address, const std::string& reason) {
+    if (DeviceMgrUI* mgr = DeviceMgrUI::Instance()) mgr->OnDeviceFailToConnect(address, reason);
+}
+
+void CanvasScreens::Reflash() {
+    if (DeviceMgrUI* mgr = DeviceMgrUI::Instance()) mgr->Reflash();
 }
 
 }  // namespace ui

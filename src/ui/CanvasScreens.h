@@ -1,14 +1,16 @@
 // The core's screen services answered by the real screens: dialogs go to MessageBox, notices to
-// RightTips, the texture cache is TextureMgr, and the screen framework listens for input. Every
+// RightTips, the texture cache is TextureMgr, the first-use device choice is DeviceChangeUI, the
+// input devices' reports go to the device manager, and the screen framework listens for input. Every
 // dialog and notice is also handed to a log (the program's FallbackScreens), so a run says in its
 // log what it showed, and a headless run still answers the dialogs whose only answer is to quit.
 #pragma once
 
 #include "core/ScreenServices.h"
+#include "input/IDeviceScreens.h"
 
 namespace ui {
 
-class CanvasScreens : public IScreenServices {
+class CanvasScreens : public IScreenServices, public IDeviceScreens {
 public:
     // `log` must outlive this object; null for none.
     explicit CanvasScreens(IScreenServices* log) : m_Log(log) {}
@@ -22,6 +24,16 @@ public:
     void RegisterEvents() override;
     void ClearAllTexture() override;
     void MatchCanvasWidth() override;
+    void DeviceChangeShow() override;
+    bool DeviceChangeIsActive() override;
+
+    // The device manager, made hidden by the first report.
+    void OnDiscoverDevice(bool isBluetooth, const std::string& address,
+                          const std::string& deviceName) override;
+    void OnDeviceConnected(const std::string& address) override;
+    void OnDeviceDisconnect(const std::string& address) override;
+    void OnDeviceFailToConnect(const std::string& address, const std::string& reason) override;
+    void Reflash() override;
 
 private:
     IScreenServices* m_Log;

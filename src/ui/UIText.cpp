@@ -1,6 +1,7 @@
 // Language-bound canvas texts.
 #include "ui/UIText.h"
 
+#include "core/Language.h"
 #include "core/LanguageUIText.h"
 #include "engine/canvas/Text.h"
 
@@ -12,6 +13,28 @@ void BindLanguageText(engine::GameObject* object, const std::string& key) {
     if (!text) return;
     auto& bound = object->AddComponent<LanguageUIText>(key, text->text());
     bound.onTextChanged = [text](const std::string& value) { text->SetText(value); };
+}
+
+void SetLanguageKey(engine::GameObject* object, const std::string& key) {
+    if (!object) return;
+    auto* bound = object->GetComponent<LanguageUIText>();
+    if (!bound) {
+        BindLanguageText(object, key);
+        bound = object->GetComponent<LanguageUIText>();
+    }
+    if (!bound) return;
+    bound->languageTextName = key;
+    bound->SetLanguageTextName();
+}
+
+void FlipLanguage() {
+    if (auto* language = Language::Instance())
+        language->SetCurrentLanguageValue(IsEnglish() ? LANGUAGE::Chinese : LANGUAGE::English);
+}
+
+bool IsEnglish() {
+    const auto* language = Language::Instance();
+    return language && language->currentLanguage == LANGUAGE::English;
 }
 
 }  // namespace ui

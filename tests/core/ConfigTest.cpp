@@ -136,7 +136,8 @@ TEST_F(ConfigTest, FirstStartWritesDefaultsPresetAndThresholds) {
     EXPECT_EQ(local["isUseHostSpeed"], false);
     EXPECT_EQ(local["toneQuality"], "22kHz");
     EXPECT_EQ(local["skin"], "默认");
-    EXPECT_EQ(local["quality"], Json({{"11kHz", "Drum2"}, {"22kHz", "Drum1"}}));
+    EXPECT_EQ(local["quality"], Json({{"22kHz", "Drum1"}, {"11kHz", "Drum2"}}))
+        << "in the order the sets are offered";
     EXPECT_EQ(local["defaultEffect"],
               Json({"Click", "Click1", "Click2", "Select", "Cancel", "Change", "Msg"}));
     EXPECT_EQ(local["defaultSound"].size(), 19u);

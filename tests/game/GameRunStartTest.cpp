@@ -226,6 +226,40 @@ TEST(StartSequence, SoloStartRunsItsStepsInOrderBehindTheCurtain) {
     EXPECT_EQ(Scene()->Count("ComeDown"), 0);
 }
 
+TEST(StartSequence, AStoredSkinIsOnlyEverAFolderNameUnderTheSkinFolder) {
+    struct Case {
+        const char* stored;
+        const char* loaded;
+    };
+    const Case cases[] = {{"Neon", "Neon|8"},
+                          {"../Neon", "Default|8"},
+                          {"a/b", "Default|8"},
+                          {"..\\x", "Default|8"},
+                          {"..", "Default|8"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        RunWorld world;
+        LocalConfig::skin = c.stored;
+        auto options = world.Options(DrumChart());
+        StartAndFinish(world, options);
+        ASSERT_NE(Scene(), nullptr);
+        const auto calls = Scene()->Calls();
+        const auto skin =
+            std::find_if(calls.begin(), calls.end(), [](const auto& call) { return call.op == "LoadSkin"; });
+        ASSERT_NE(skin, calls.end());
+        EXPECT_EQ(skin->text, c.loaded);
+    }
+}
+
+TEST(StartSequence, RunStartKeepsThePlayersToneSet) {
+    RunWorld world;
+    LocalConfig::toneQuality = "11kHz";
+    auto options = world.Options(DrumChart());
+    StartAndFinish(world, options);
+    EXPECT_GE(world.trace.IndexOf("Sound.LoadDefaultSound 11kHz"), 0);
+    EXPECT_LT(world.trace.IndexOf("Sound.LoadDefaultSound 22kHz"), 0) << "the default set over the choice";
+}
+
 TEST(StartSequence, OldRunGoesOnlyOnceTheCurtainIsDown) {
     RunWorld world;
     StartAndFinish(world, world.Options(DrumChart()));

@@ -188,18 +188,11 @@ TEST_F(BluetoothDeviceTest, DeviceMessagesReachTheDeviceScreen) {
     EXPECT_TRUE(services.screens.dialogs.empty()) << "no dialog without a reason";
 }
 
-TEST_F(BluetoothDeviceTest, AFailedConnectionWithAReasonShowsTheFailureDialog) {
+TEST_F(BluetoothDeviceTest, AFailedConnectionGoesToTheDeviceScreenAlone) {
+    // The device screen shows the dialog; one from here as well would make two.
     Send("OnBleDeviceFailToConnect", R"({"address":"AA:01","reason":"Out of range"})");
-    EXPECT_EQ(services.trace.calls,
-              (Lines{"DeviceMgrUI.OnDeviceFailToConnect(AA:01,Out of range)", "MessageBox.Show"}));
-    ASSERT_EQ(services.screens.dialogs.size(), 1u);
-    const auto& dialog = services.screens.dialogs[0];
-    EXPECT_EQ(dialog.title, Language::Get("BleFailedTitle"));
-    EXPECT_FALSE(dialog.title.empty());
-    EXPECT_EQ(dialog.des, engine::FormatText(Language::Get("BleFailedFeedback"), "Out of range"));
-    EXPECT_NE(dialog.des.find("Out of range"), std::string::npos);
-    EXPECT_EQ(dialog.type, MessageBoxType::Done);
-    EXPECT_EQ(dialog.fontSize, 30);
+    EXPECT_EQ(services.trace.calls, (Lines{"DeviceMgrUI.OnDeviceFailToConnect(AA:01,Out of range)"}));
+    EXPECT_TRUE(services.screens.dialogs.empty());
 }
 
 TEST_F(BluetoothDeviceTest, PacketsBecomeNoteEventsOfDeviceOne) {
