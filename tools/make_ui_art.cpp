@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -421,6 +422,62 @@ Picture PadIcon(const FontFile& bold, const std::string& label, Rgba c) {
     return p;
 }
 
+// The touch marker and hold ring: a soft ring, white so the layout tints it.
+Picture Ring() {
+    Picture p(128, 128);
+    p.Stroke(Circle(64, 64, 54), 7, Hex(0xFFFFFF));
+    p.Stroke(Circle(64, 64, 44), 2, Hex(0xFFFFFF, 0.5f));
+    return p;
+}
+
+// The overlay's open-and-close arrow, pointing left (the panel opens to the left).
+Picture Arrow() {
+    Picture p(64, 64);
+    p.Fill(Circle(32, 32, 30), Vertical(Hex(0x2A3A5E, 0.95f), Hex(0x16213A, 0.95f), 2, 62));
+    p.Stroke(Circle(32, 32, 29), 2, kAccent);
+    p.Fill(Segment(38, 18, 24, 32, 3.5f), kAccent);
+    p.Fill(Segment(24, 32, 38, 46, 3.5f), kAccent);
+    return p;
+}
+
+// A player's avatar: a coloured disc with the player's number.
+Picture Head(const FontFile& bold, int index) {
+    const Rgba colors[] = {Hex(0x39D5FF), Hex(0xFF5FA2), Hex(0x9B6BFF), Hex(0x4BE38A), Hex(0xFFC145),
+                           Hex(0xFF8A4C), Hex(0x2FA3F5), Hex(0x37C9A6), Hex(0x7FB2FF), Hex(0xE86BFF)};
+    const Rgba c = colors[index % 10];
+    Picture p(64, 64);
+    p.Fill(Circle(32, 32, 30), Vertical(Mix(c, Hex(0xFFFFFF), 0.2f), Mix(c, Hex(0x000000), 0.3f), 2, 62));
+    DrawText(
+        p, bold, 26, std::to_string(index + 1), 32, 15, [](float, float) { return Hex(0x0B1220); }, true);
+    return p;
+}
+
+// A grade badge of the results screen: the grade's letters on a medal of its own colour.
+Picture Grade(const FontFile& bold, const std::string& grade, Rgba c) {
+    Picture p(200, 200);
+    p.Fill(Circle(100, 100, 94),
+           Vertical(Mix(c, Hex(0xFFFFFF), 0.35f), Mix(c, Hex(0x000000), 0.35f), 6, 194));
+    p.Stroke(Circle(100, 100, 94), 5, Mix(c, Hex(0xFFFFFF), 0.6f));
+    p.Stroke(Circle(100, 100, 80), 2, Hex(0xFFFFFF, 0.45f));
+    const int size = grade.size() > 1 ? 92 : 118;
+    DrawText(
+        p, bold, size, grade, 100, 100 - size * 6 / 10, [](float, float) { return Hex(0xFFFFFF); }, true);
+    return p;
+}
+
+// The loading curtain's band: the words at a fixed step that divides the band's width, so two
+// copies side by side tile without a seam.
+Picture LoadingBand(const FontFile& bold, const FontFile& cjk) {
+    constexpr int kStep = 320;
+    Picture p(1920, 60);
+    const auto colour = [](float, float) { return Hex(0x8FD8FF); };
+    for (int x = 0; x < p.W(); x += kStep) {
+        DrawText(p, bold, 30, "LOADING", x + 20, 12, colour);
+        DrawText(p, cjk, 30, "加载中", x + 190, 12, colour);
+    }
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -464,6 +521,21 @@ int main(int argc, char** argv) {
     items.push_back({"UI/Splash/logo", Logo(bold, cjk)});
     items.push_back({"UI/Splash/progress_track", ProgressTrack()});
     items.push_back({"UI/Splash/progress_fill", ProgressFill()});
+    items.push_back({"UI/Play/ring", Ring()});
+    items.push_back({"UI/Play/arrow", Arrow()});
+    items.push_back({"UI/Loading/band", LoadingBand(bold, cjk)});
+    std::vector<std::string> extraNames;
+    extraNames.reserve(16);
+    for (int i = 0; i < 10; ++i) {
+        extraNames.push_back("UI/Play/head_" + std::to_string(i));
+        items.push_back({extraNames.back().c_str(), Head(bold, i)});
+    }
+    const std::pair<const char*, uint32_t> grades[] = {
+        {"SS", 0xFFD24A}, {"S", 0xFFB13D}, {"A", 0x4BE38A}, {"B", 0x39A8FF}, {"C", 0x8A93A8}};
+    for (const auto& [grade, color] : grades) {
+        extraNames.push_back(std::string("UI/SettlementPanel/") + grade);
+        items.push_back({extraNames.back().c_str(), Grade(bold, grade, Hex(color))});
+    }
     const struct {
         const char* name;
         const char* label;

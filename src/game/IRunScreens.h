@@ -61,4 +61,6 @@ public:
     virtual void VideoPause() {}
     virtual void VideoStop() {}
     virtual void VideoChangeSpeed(float /*speed*/) {}
+    // Opacity of the picture and the movie; the layer applies it on the spline lane scene only.
+    virtual void VideoSetBgAlpha(float /*alpha*/) {}
 };

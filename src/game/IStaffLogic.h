@@ -11,4 +11,8 @@ public:
     virtual void ClearPlayerHitInfo(int player) = 0;
     // Also resets the run's startBar to firstNoteExistBar and endBar to -1.
     virtual void ClearAllSelectBar() = 0;
+    // What the in-game overlay calls: the previous and next page, and the player whose hits show.
+    virtual void OnPageUp() {}
+    virtual void OnPageDown() {}
+    virtual void ChangePlayer(int /*player*/) {}
 };

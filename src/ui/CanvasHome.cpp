@@ -10,6 +10,7 @@
 #include "ui/ItemH.h"
 #include "ui/TextureMgr.h"
 #include "ui/TopNav.h"
+#include "ui/VideoUI.h"
 
 namespace ui {
 
@@ -119,5 +120,7 @@ std::shared_ptr<ProgressListener> CanvasHome::TopNav() {
 }
 
 void CanvasHome::ClearPreviewSprite() { TextureMgr::ClearPreviewSprite(); }
+
+void CanvasHome::PlayVideo(const std::string& path) { VideoUI::PlayMovie(path); }
 
 }  // namespace ui

@@ -33,6 +33,8 @@ public:
     void RefreshDownloadProgress(bool active, float value, const std::string& text) override;
     std::shared_ptr<ProgressListener> TopNav() override;
     void ClearPreviewSprite() override;
+    // A movie-only song plays on the video screen.
+    void PlayVideo(const std::string& path) override;
 
 private:
     bool m_Listed = false;

@@ -6,6 +6,7 @@
 #include "game/GameRun.h"
 #include "library/FolderInfo.h"
 #include "library/Home.h"
+#include "ui/SettlementUI.h"
 #include "ui/Splash.h"
 
 namespace ui {
@@ -31,6 +32,8 @@ void ProgramNetworkHooks::GameRunEnterGameScene(const StartGameRequest& config) 
 }
 
 void ProgramNetworkHooks::SettlementUIRefreshInfo(int songID) {
+    // The results screen keeps the song's server id for its rank tab, when it exists.
+    if (SettlementUI* results = SettlementUI::Existing()) results->RefreshInfo(songID);
     if (onSettlementReply) onSettlementReply(songID);
 }
 

@@ -8,6 +8,7 @@
 #include "scenes/LaneScenes.h"
 #include "ui/AutoRobot.h"
 #include "ui/ProgramNetworkHooks.h"
+#include "ui/SettlementUI.h"
 
 namespace ui {
 
@@ -24,10 +25,22 @@ ProgramServices::ProgramServices(std::optional<StartSongHarness::Options> startS
         m_NetworkHooks.onSettlementReply = [this](int songId) { m_Harness->OnSettlementReply(songId); };
     }
     AppServices::Install(static_cast<IScreenServices*>(&m_Screens));
-    RunServices::Install(static_cast<IRunScreens*>(&m_Screens));
+    if (headless) {
+        RunServices::Install(static_cast<IRunScreens*>(&m_Screens));
+    } else {
+        m_CanvasRun = std::make_unique<CanvasRunScreens>(m_Screens);
+        RunServices::Install(static_cast<IRunScreens*>(m_CanvasRun.get()));
+    }
     RunServices::Install(static_cast<IRunOnline*>(&m_RunOnline));
     LibraryServices::Install(static_cast<ILibraryScreens*>(&m_ActiveHome));
-    AutoRobot::backToHome = [this] { m_Screens.SettlementBackToHome(); };
+    // The robot leaves the results as a player would: on the results screen when there is one.
+    AutoRobot::backToHome = [this] {
+        if (SettlementUI* results = m_CanvasRun ? SettlementUI::Existing() : nullptr) {
+            results->BackToHome();
+        } else {
+            m_Screens.SettlementBackToHome();
+        }
+    };
     LibraryServices::Install(static_cast<ILibraryOnline*>(&m_LibraryOnline));
     if (!headless) {
         m_LaneScenes = std::make_unique<LaneScenes>();

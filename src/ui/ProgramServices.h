@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ui/CanvasHome.h"
+#include "ui/CanvasRunScreens.h"
 #include "ui/HeadlessHome.h"
 #include "ui/ProgramLibraryOnline.h"
 #include "ui/ProgramRunOnline.h"
@@ -39,6 +40,8 @@ private:
     IProgramHome& m_ActiveHome;
     IScreenServices& m_PreviousScreens;
     ProgramScreens m_Screens;
+    // With a window the run's curtain, overlay, results and background are the real screens.
+    std::unique_ptr<CanvasRunScreens> m_CanvasRun;
     ProgramLibraryOnline m_LibraryOnline;
     ProgramRunOnline m_RunOnline;
     std::unique_ptr<StartSongHarness> m_Harness;

@@ -1,6 +1,7 @@
 // The program's window: opens the engine's window host for the runtime, puts the on-screen
-// log's console on its immediate-mode layer and writes the screenshot asked for on the command
-// line (at a given second, else in the frame the timed quit comes).
+// log's console on its immediate-mode layer, gives the background layer its movie player and
+// draws the layer, and writes the screenshot asked for on the command line (at a given second,
+// else in the frame the timed quit comes).
 #pragma once
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/window/WindowHost.h"
+#include "ui/Video.h"
 
 namespace engine {
 class Runtime;
@@ -16,7 +18,7 @@ class Runtime;
 
 namespace ui {
 
-class ProgramWindow {
+class ProgramWindow : public IVideoOutput {
 public:
     struct Settings {
         std::optional<std::filesystem::path> screenshot;
@@ -30,13 +32,18 @@ public:
     static std::unique_ptr<ProgramWindow> Open(engine::Runtime& runtime, const Settings& settings,
                                                std::string& error);
 
-    ~ProgramWindow();
+    ~ProgramWindow() override;
     ProgramWindow(const ProgramWindow&) = delete;
     ProgramWindow& operator=(const ProgramWindow&) = delete;
 
     engine::WindowHost& Host() { return *m_Host; }
     // False when a screenshot was asked for and not written.
     bool ScreenshotDone() const { return !m_Settings.screenshot || m_Written; }
+
+    // The background layer's picture or movie, drawn behind everything by the renderer.
+    void Present(const std::shared_ptr<const engine::Texture>& picture, const engine::Color& pictureColor,
+                 const std::shared_ptr<engine::StreamTexture>& movie,
+                 const engine::Color& movieColor) override;
 
 private:
     explicit ProgramWindow(engine::Runtime& runtime) : m_Runtime(runtime) {}

@@ -12,6 +12,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/Splash.h"
+#include "ui/Video.h"
 
 namespace ui {
 
@@ -64,6 +65,7 @@ void RegisterScenes(engine::Runtime& runtime, SceneSettings settings) {
         root.AddComponent<ScreenLog>();
         root.AddComponent<AppManager>();
         rt.CreateObject("SocketDebug").AddComponent<SocketDebug>();
+        rt.CreateObject("Video").AddComponent<Video>();
     });
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/Log.h"
 #include "ui/DeviceMgrUI.h"
+#include "ui/RankListUI.h"
 #include "ui/SystemSettingUI.h"
 
 namespace ui {
@@ -23,7 +24,9 @@ void OpenSettings() {
 void OpenDeviceManager() {
     if (DeviceMgrUI* devices = DeviceMgrUI::Instance()) devices->Show();
 }
-void OpenRankList() { NotYet("Rank list"); }
+void OpenRankList() {
+    if (RankListUI* ranks = RankListUI::Instance()) ranks->Show();
+}
 void OpenRoomList() { NotYet("Room list"); }
 void OpenLogin() { NotYet("Login"); }
 void OpenStaff() { NotYet("Staff"); }

@@ -118,7 +118,7 @@ void StartSongHarness::Finish(int exitCode, const std::string& why) {
     if (m_QuitWhenDone) AppManager::Quit();
 }
 
-void StartSongHarness::Hit(int pad) {
+void StartSongHarness::Hit(int pad, double at_ms) {
     InputManager* input = InputManager::Instance();
     const auto source = InputOf(pad);
     if (!input || !source) return;
@@ -128,7 +128,8 @@ void StartSongHarness::Hit(int pad) {
     event.Type = static_cast<uint8_t>(STInputEvent::EMidiEventType::NoteOn);
     event.Note = source->Code;
     event.Velocity = source->DeviceType == EInputDevice::Keyboard ? 127 : kVelocity;
-    event.TimeStamp_ms = AppTime::UnscaleTime_ms();
+    event.TimeStamp_ms = at_ms;
+    event.ArrivalTime_ms = at_ms;
     input->DeviceSignal(event);
     if (source->DeviceType == EInputDevice::MidiIn) {
         event.Type = static_cast<uint8_t>(STInputEvent::EMidiEventType::NoteOff);
@@ -142,18 +143,21 @@ void StartSongHarness::Drum(GameRun& run) {
     const double now = run.LastedTime_ms.load() + run.bgmOffset_ms.load();
     const auto& chips = run.songFile.listChip;
     const double clock_ms = AppTime::UnscaleTime_ms();
+    const double rate = AppTime::TimeScale() > 0 ? AppTime::TimeScale() : 1.0;
     for (; m_NextChip < chips.size(); ++m_NextChip) {
         const Kessaro::CChip& chip = *chips[m_NextChip];
         if (!chip.IsDrumsVisableChip()) continue;
         if (chip.noteOnTime_ms > now) break;
         const EPad pad = EnumConverter::EPadFromChannel(chip.Channel);
         if (!game::IsDrumPad(pad) || !LaneOpen(run, chip.Channel)) continue;
-        // After a slow frame two chips of one pad can be due at once; the input manager takes hits of a
-        // pad closer than its repeat gate as one, so the second waits for a later frame.
+        // Each hit is stamped at the moment its chip was due, so a slow window frame does not make the
+        // drummer late. Two hits of one pad closer than the input's repeat gate would be taken as one:
+        // the second comes just after the gate, as a real drummer's would.
         double& last = m_LastHit_ms[static_cast<size_t>(pad)];
-        if (clock_ms - last <= InputManager::kRepeatGate_ms) break;
-        last = clock_ms;
-        Hit(static_cast<int>(pad));
+        const double due = clock_ms - (now - chip.noteOnTime_ms) / rate;
+        const double at = std::max(due, last + InputManager::kRepeatGate_ms + 1);
+        last = at;
+        Hit(static_cast<int>(pad), at);
     }
 }
 

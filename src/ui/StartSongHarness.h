@@ -55,7 +55,8 @@ private:
     engine::Task Download(bool& ok);
     // One frame of the scripted drummer: every drum chip whose time has come is hit.
     void Drum(GameRun& run);
-    void Hit(int pad);
+    // One hit of the pad, stamped as played at `at_ms` (unscaled time), as a MIDI driver stamps it.
+    void Hit(int pad, double at_ms);
     void Finish(int exitCode, const std::string& why);
 
     Options m_Options;

@@ -6,9 +6,11 @@
 #   home_screen.sh GAME SERVER SHOTS_DIR
 set -euo pipefail
 game="$1"; server="$2"; shots="$3"
-if [ -z "${DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run"; exit 1; }
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+# A display of its own: keys and clicks go to the focused window, and the other window tests of a
+# parallel run open theirs on the shared display.
+if [ -z "${CHIPFALL_E2E_OWN_DISPLAY:-}" ]; then
+  command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps)"; exit 1; }
+  CHIPFALL_E2E_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
 fi
 command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-deps)"; exit 1; }
 # xdotool drives an X window: SDL must open one, not draw offscreen.
@@ -75,6 +77,14 @@ finish
 
 # The robot: Ctrl+Insert, then it walks, opens the package, starts a song and plays it through.
 window 280 0 "" "click:224 29" "ctrl+Insert"
+# Ctrl+Insert switches the robot on and off: it is sent again only while the log says nothing.
+for _ in 1 2; do
+  for _ in $(seq 1 40); do
+    grep -q "自动机器人" "$log" 2>/dev/null && break 2
+    sleep 0.1
+  done
+  xdotool key ctrl+Insert
+done
 for _ in $(seq 1 2700); do
   grep -q "Results of" "$log" 2>/dev/null && break
   kill -0 "$pid" 2>/dev/null || break
