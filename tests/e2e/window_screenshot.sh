@@ -26,37 +26,11 @@ SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 5 --screenshot "$sh
 [ -s "$shot" ] || fail "no screenshot written"
 grep -q "screenshot: $shot" "$dir/out.txt" || fail "the log does not name the screenshot"
 
-python3 - "$shot" <<'PY' || fail "the picture is not the program's window"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-pos, idat, w = 8, b"", 0
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
-        assert (depth, ctype, interlace) == (8, 6, 0), "expected 8-bit RGBA"
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 - "$shot" <<'PY' || fail "the picture is not the program's window"
+import sys
+from png_pixels import read_png
+w, h, px = read_png(sys.argv[1])
 assert (w, h) == (1280, 720), f"window of {w}x{h}"
-raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-for y in range(h):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - 4] if i >= 4 else 0
-        b, c = prev[i], prev[i - 4] if i >= 4 else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
-def px(x, y): return tuple(rows[y][x * 4:x * 4 + 3])
 # The console: white at 0.8 over the scene, with dark text in its first lines at the top left.
 assert all(180 <= v <= 230 for v in px(640, 600)), f"console background {px(640, 600)}"
 dark = sum(1 for y in range(0, 130) for x in range(0, 600) if max(px(x, y)) < 90)
