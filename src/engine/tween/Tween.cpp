@@ -1,5 +1,5 @@
-// The tween kinds: each keeps its subject and its start and end values in its TweenManager::Spec and goes
-// through a plain function pair, so that starting one allocates nothing.
+// The tween kinds: each keeps its subject and its start and end values in its TweenManager::Spec
+// and goes through a plain function pair, so that starting one allocates nothing.
 #include "engine/tween/Tween.h"
 
 #include <glm/gtc/quaternion.hpp>
