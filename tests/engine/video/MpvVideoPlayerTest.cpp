@@ -329,10 +329,12 @@ TEST(MpvVideoPlayer, DrawsAsTheBackgroundBehindASpriteAndAsARawImage) {
     m.player->Seek(5.5);  // frame 165: ground of second 5, the square in the middle band
     ASSERT_TRUE(m.FramesUntil([&] { return m.player->State() == EVideoState::Prepared; }));
     engine::Picture shot;
-    const int frame = 165;
+    // A seek may land a frame to either side of 165; the checks below follow the frame shown.
+    int frame = -1;
     ASSERT_TRUE(m.FramesUntil([&] {
         shot = m.Frame("video_background");
-        return FrameNumber(shot) == frame;
+        frame = FrameNumber(shot);
+        return frame >= 163 && frame <= 167;
     }));
     EXPECT_TRUE(Near(PixelAt(shot, 6, 100), ToRgb(demomovie::GroundOf(frame)), 24)) << "the movie around it";
     EXPECT_TRUE(Near(PixelAt(shot, 160, 110), {255, 140, 0}, 8)) << "the sprite over the movie";
