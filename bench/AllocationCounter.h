@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace bench {
 
@@ -26,6 +28,24 @@ inline void* CountedAllocateAligned(std::size_t size, std::align_val_t align) {
     const auto a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
+}
+
+// Per-frame figures: the time of each measured call and the allocations it made.
+struct Samples {
+    std::vector<double> micros;
+    std::vector<uint64_t> allocations;
+};
+
+template <typename F>
+void Measure(Samples& into, F&& f) {
+    const uint64_t before = g_Allocations.load();
+    g_CountAllocations.store(true);
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const auto t1 = std::chrono::steady_clock::now();
+    g_CountAllocations.store(false);
+    into.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    into.allocations.push_back(g_Allocations.load() - before);
 }
 
 }  // namespace bench

@@ -33,15 +33,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kBars = 188;  // one bar a second
 constexpr double kDt = 1.0 / 60;
 
-struct Samples {
-    std::vector<double> micros;
-    std::vector<uint64_t> allocations;
-};
+using bench::Samples;
 
 struct Segment {
     const char* name;
@@ -49,17 +44,7 @@ struct Segment {
     Samples frame, build;
 };
 
-template <typename F>
-void Measure(Samples& into, F&& f) {
-    const uint64_t before = bench::g_Allocations.load();
-    bench::g_CountAllocations.store(true);
-    const auto t0 = Clock::now();
-    f();
-    const auto t1 = Clock::now();
-    bench::g_CountAllocations.store(false);
-    into.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    into.allocations.push_back(bench::g_Allocations.load() - before);
-}
+using bench::Measure;
 
 void Report(const std::string& what, Samples s) {
     if (s.micros.empty()) {

@@ -34,7 +34,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using engine::GameObject;
 using engine::RectTransform;
 
@@ -170,10 +169,7 @@ void KeepScrolling(engine::Runtime& rt) {
     if (scroll->velocity().y == 0) scroll->SetVelocity({0, 400});
 }
 
-struct Samples {
-    std::vector<double> micros;
-    std::vector<uint64_t> allocations;
-};
+using bench::Samples;
 
 void Report(const char* what, Samples s) {
     std::sort(s.micros.begin(), s.micros.end());
@@ -189,17 +185,7 @@ void Report(const char* what, Samples s) {
         static_cast<unsigned long long>(s.allocations.back()));
 }
 
-template <typename F>
-void Measure(Samples& into, F&& f) {
-    const uint64_t before = bench::g_Allocations.load();
-    bench::g_CountAllocations.store(true);
-    const auto t0 = Clock::now();
-    f();
-    const auto t1 = Clock::now();
-    bench::g_CountAllocations.store(false);
-    into.micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    into.allocations.push_back(bench::g_Allocations.load() - before);
-}
+using bench::Measure;
 
 }  // namespace
 

@@ -631,24 +631,11 @@ void HomeUI::OnRight() {
     }
 }
 
-void HomeUI::OnUp() {
-    const bool list = Home::m_CurrentScrollView == ScrollViewType::SubFolder;
-    ItemH* current = SelectedView();
-    if (!current) {
-        if (auto& pool = m_ItemPools[m_PanelType]; !pool.empty()) SelectView(pool.front());
-        return;
-    }
-    if (list && current == m_SubFolderBack) return;
-    const int panel = list ? 1 : 0;
-    auto& pool = m_ItemPools[list ? HomePanelType::SubFolder : HomePanelType::RootFolder];
-    const int c = list ? 1 : ColumnCount();
-    const int j = current->m_Index - c;
-    if (j < 0 || static_cast<size_t>(j) >= pool.size()) return;
-    SelectView(pool[static_cast<size_t>(j)]);
-    ScrollRowIntoView(panel, j / c, false);
-}
+void HomeUI::OnUp() { MoveRow(false); }
 
-void HomeUI::OnDown() {
+void HomeUI::OnDown() { MoveRow(true); }
+
+void HomeUI::MoveRow(bool down) {
     const bool list = Home::m_CurrentScrollView == ScrollViewType::SubFolder;
     ItemH* current = SelectedView();
     if (!current) {
@@ -659,10 +646,12 @@ void HomeUI::OnDown() {
     const int panel = list ? 1 : 0;
     auto& pool = m_ItemPools[list ? HomePanelType::SubFolder : HomePanelType::RootFolder];
     const int c = list ? 1 : ColumnCount();
-    const int j = current->m_Index + c;
-    if (j < 0 || static_cast<size_t>(j) >= pool.size() || !Shown(pool[static_cast<size_t>(j)])) return;
+    const int j = current->m_Index + (down ? c : -c);
+    if (j < 0 || static_cast<size_t>(j) >= pool.size()) return;
+    // Below the last row the pool may hold views kept hidden for reuse.
+    if (down && !Shown(pool[static_cast<size_t>(j)])) return;
     SelectView(pool[static_cast<size_t>(j)]);
-    ScrollRowIntoView(panel, j / c, true);
+    ScrollRowIntoView(panel, j / c, down);
 }
 
 void HomeUI::SelectLevel() {

@@ -147,6 +147,8 @@ protected:
     void OnPadEventUI(EInputDevice type, int deviceID, STInputEvent evt) override;
 
 private:
+    // One row up or down in the grid, one entry in the song list.
+    void MoveRow(bool down);
     engine::Task BindItems(HomePanelType viewType, std::vector<std::shared_ptr<Folder>> list,
                            std::shared_ptr<Folder> backItem);
     engine::Task LoadPreviews();
