@@ -86,6 +86,11 @@ std::string Home::FullPath(const std::string& rootFolder, const std::string& cur
     return (std::filesystem::path(root) / AppConst::ReplaceSeparatorChar(curFolder)).string();
 }
 
+bool Home::IsPackageRoot(const std::string& rootFolder) {
+    return AppConst::ReplaceSeparatorChar(rootFolder) ==
+           AppConst::ReplaceSeparatorChar(AppConst::NetDtxFilePath());
+}
+
 Home::FolderPtr Home::MakeBackItem(const std::string& rootFolder, const std::string& curFolder) {
     auto back = std::make_shared<Folder>(FolderType::Folder);
     back->title = Language::Get("ButtonReturnToParent");

@@ -73,6 +73,8 @@ public:
     // rootFolder joined with curFolder (a rooted curFolder stays whole), separators made '/'.
     static std::string FullPath(const std::string& rootFolder, const std::string& curFolder);
     static std::string FullPath(const Folder& entry) { return FullPath(entry.rootFolder, entry.curFolder); }
+    // The downloaded-package root, whichever separators the path uses.
+    static bool IsPackageRoot(const std::string& rootFolder);
     // The back row of a song list: it leads to curFolder of rootFolder.
     static FolderPtr MakeBackItem(const std::string& rootFolder, const std::string& curFolder);
     // The folder above a song's folder (its package); empty when there is none.

@@ -25,11 +25,6 @@ Folder::ItemAction SelectAction() {
     return [](const Home::ItemPtr& item) { Home::OnSelectItem(item); };
 }
 
-bool IsPackageRoot(const std::string& rootPath) {
-    return AppConst::ReplaceSeparatorChar(rootPath) ==
-           AppConst::ReplaceSeparatorChar(AppConst::NetDtxFilePath());
-}
-
 // The last part of a path, whichever separators it uses.
 std::string LastSegment(const std::string& path) {
     std::string s = AppConst::ReplaceSeparatorChar(path);
@@ -74,7 +69,7 @@ void Home::EnterSubFolder(const std::string& rootPath, const std::string& curFol
     StopScanFolder();
     engine::Component* host = Host();
     if (!host) return;
-    if (IsPackageRoot(rootPath)) {
+    if (Home::IsPackageRoot(rootPath)) {
         if (!serverFolderInfo) return;
         m_ScanFolderCoroutine = host->StartCoroutine(ScanNetLibFolder(rootPath, curFolder, type));
     } else {

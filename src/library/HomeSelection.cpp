@@ -45,11 +45,6 @@ void PlayPreview(const Folder& entry) {
     }
 }
 
-bool IsPackageRoot(const std::string& rootPath) {
-    return AppConst::ReplaceSeparatorChar(rootPath) ==
-           AppConst::ReplaceSeparatorChar(AppConst::NetDtxFilePath());
-}
-
 void SetPreference(const char* key) {
     if (engine::Runtime* rt = engine::Runtime::TryCurrent()) rt->Prefs().SetInt(key, 1);
 }
@@ -104,7 +99,7 @@ void Home::OnSelectItem(const ItemPtr& item) {
     StopScanFolder();
     ScrollViewType view = ScrollViewType::SubFolder;
     if (entry->curFolder.empty())
-        view = IsPackageRoot(entry->rootFolder) ? ScrollViewType::NetLib : ScrollViewType::LocalLib;
+        view = Home::IsPackageRoot(entry->rootFolder) ? ScrollViewType::NetLib : ScrollViewType::LocalLib;
     screens.RefreshRightAlbumImg(entry);
     item->OnSelect(false);
     if (!item->IsBackRow()) {

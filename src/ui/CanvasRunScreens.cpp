@@ -6,6 +6,7 @@
 #include "game/GameRun.h"
 #include "game/PlayerData.h"
 #include "ui/GameRunControl.h"
+#include "ui/LoadingSong.h"
 #include "ui/LoadingUI.h"
 #include "ui/PlayCtrlUI.h"
 #include "ui/SettlementUI.h"
@@ -29,6 +30,11 @@ CanvasRunScreens::CanvasRunScreens(IRunScreens& next) : m_Next(next) {
 CanvasRunScreens::~CanvasRunScreens() {
     Video::isSplineScene = nullptr;
     PlayCtrlUI::m_Run.reset();
+}
+
+void CanvasRunScreens::LoadingSongHide() {
+    if (LoadingSong* dialog = LoadingSong::Existing()) dialog->Hide();
+    m_Next.LoadingSongHide();
 }
 
 engine::Task CanvasRunScreens::LoadingShow(LoadingType type, std::string nickname) {

@@ -15,7 +15,7 @@ public:
     // Lets go of the run the overlay holds: it must not outlive the program's services.
     ~CanvasRunScreens() override;
 
-    void LoadingSongHide() override { m_Next.LoadingSongHide(); }
+    void LoadingSongHide() override;
     engine::Task LoadingShow(LoadingType type, std::string nickname) override;
     engine::Task LoadingHide() override;
 

@@ -28,12 +28,14 @@
 #include "library/Home.h"
 #include "net/Network.h"
 #include "net/UserData.h"
+#include "net/VS.h"
 #include "ui/AutoRobot.h"
 #include "ui/CustomTextWrapper.h"
 #include "ui/HelpUI.h"
 #include "ui/HorseLamp2.h"
 #include "ui/ItemH.h"
 #include "ui/ItemSongLevel.h"
+#include "ui/LoadingSong.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/ScreenLinks.h"
@@ -429,6 +431,7 @@ engine::Task HomeUI::LoadPreviews() {
 
 void HomeUI::RefreshRightPanel(const std::shared_ptr<Folder>& itemData) {
     if (!gameObject().activeInHierarchy() || !itemData) return;
+    VS::IsLocalPK = !Home::IsPackageRoot(itemData->rootFolder);
     if (!m_ShortcutPads) {
         if (engine::GameObject* bar = gameObject().Find("ShortcutPads"))
             m_ShortcutPads = bar->GetComponent<ShortcutPads>();
@@ -523,7 +526,10 @@ void HomeUI::RefreshPKButton() {
     SetActive(m_LeaveRoomButton, false);
 }
 
-void HomeUI::ResetStartButton() { Network::m_CurrentSong.reset(); }
+void HomeUI::ResetStartButton() {
+    Network::m_CurrentSong.reset();
+    if (LoadingSong* dialog = LoadingSong::Existing()) dialog->Hide();
+}
 
 void HomeUI::SetIPhoneXScreen(bool isIPhoneX) {
     if (engine::RectTransform* list = m_ScrollView[1]) {

@@ -3,11 +3,13 @@
 // robot's walk among packages that are not downloaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <variant>
 
+#include "core/AppConst.h"
 #include "core/AppServices.h"
 #include "core/Common.h"
 #include "core/Language.h"
@@ -25,6 +27,8 @@
 #include "library/Folder.h"
 #include "library/Home.h"
 #include "library/LibraryServices.h"
+#include "net/Network.h"
+#include "net/VS.h"
 #include "support/InputTestFixture.h"
 #include "support/ScreenTestApp.h"
 #include "ui/AutoRobot.h"
@@ -35,6 +39,7 @@
 #include "ui/HorseLamp2.h"
 #include "ui/ItemH.h"
 #include "ui/ItemSongLevel.h"
+#include "ui/LoadingSong.h"
 #include "ui/MessageBox.h"
 #include "ui/SearchUI.h"
 #include "ui/SystemSettingUI.h"
@@ -642,6 +647,37 @@ TEST(HomeUI, GridMovesByMappedDrumNotesThroughTheInputManager) {
         rig.app.Step();
         EXPECT_EQ(rig.SelectedIndex(), c.to);
     }
+}
+
+TEST(HomeUI, RightPanelTellsAVersusWaitWhetherItsSongIsLocal) {
+    HomeRig rig;
+    struct Case {
+        std::string root;
+        bool local;
+    };
+    std::string netRoot = AppConst::NetDtxFilePath();
+    std::replace(netRoot.begin(), netRoot.end(), '/', '\\');
+    for (const Case& c : {Case{AppConst::NetDtxFilePath(), false}, Case{netRoot, false},
+                          Case{AppConst::DtxFilePath(), true}}) {
+        auto song = std::make_shared<Folder>(FolderType::Song);
+        song->title = "Song";
+        song->rootFolder = c.root;
+        VS::IsLocalPK = !c.local;
+        rig.ui().RefreshRightPanel(song);
+        EXPECT_EQ(VS::IsLocalPK, c.local) << c.root;
+    }
+    VS::IsLocalPK = false;
+}
+
+TEST(HomeUI, ResettingTheStartButtonTakesTheLoadingDialogAway) {
+    HomeRig rig;
+    Network::m_CurrentSong = StartGameRequest{};
+    LoadingSong::Show(LoadingSong::TYPE::Normal, nullptr, nullptr);
+    ASSERT_EQ(ScreenWorld::Stack().front(), "LoadingSong");
+    rig.ui().ResetStartButton();
+    EXPECT_FALSE(Network::m_CurrentSong.has_value());
+    EXPECT_FALSE(LoadingSong::Existing()->gameObject().activeSelf());
+    EXPECT_NE(ScreenWorld::Stack().front(), "LoadingSong");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The screens in a real window (Xvfb, or SDL's offscreen driver), drawn with the build's pictures
 // and the CJK font: the start screen with its logo and progress bar, a yes/no dialog in Chinese,
-// three stacked notices and a help page with links. Each picture is kept under screenshots/ and
-// checked for a few facts of its pixels.
+// a versus wait, three stacked notices and a help page with links. Each picture is kept under screenshots/
+// and checked for a few facts of its pixels.
 #include <gtest/gtest.h>
 
 #include "core/Language.h"
+#include "engine/TextFormat.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/ScrollRect.h"
@@ -14,6 +15,7 @@
 #include "support/ScreenWorld.h"
 #include "ui/HelpUI.h"
 #include "ui/LinkSpriteText.h"
+#include "ui/LoadingSong.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
 #include "ui/RightTipsItem.h"
@@ -144,6 +146,25 @@ TEST(ScreensWindow, AYesOrNoDialogInChinese) {
     EXPECT_EQ(CountNear(shot, 960 + 40, 540 - 200, 960 + 280, 540 - 150, {40, 180, 240}, 50), 0);
     // The hint bar at the bottom names the two pads.
     EXPECT_GT(CountBright(shot, 960 - 380, 0, 960 + 380, 45, 120), 150);
+}
+
+TEST(ScreensWindow, AVersusWaitCountingItsSeconds) {
+    Screens s;
+    ASSERT_TRUE(s.rig.ok()) << s.rig.error();
+    ASSERT_NE(s.rig.Host().Font(), nullptr) << "no CJK font";
+    LoadingSong::Show(LoadingSong::TYPE::PK, nullptr, nullptr);
+    s.rig.App().StepFor(2.1);
+    const engine::Picture shot = s.Shot("loading_song_versus");
+    EXPECT_EQ(LoadingSong::Existing()->m_DesText->text(), engine::FormatText(Language::Get("PKWaiting"), 2));
+    // The panel is 760 x 300 at the centre; its message sits above the middle.
+    EXPECT_GT(CountBright(shot, 960 - 340, 540 + 10, 960 + 340, 540 + 85, 150), 400)
+        << "the message's glyphs";
+    EXPECT_EQ(CountBright(shot, 960 - 340, 540 - 28, 960 + 340, 540 + 15, 150), 0) << "nothing below it";
+    // Confirm (cyan) and cancel (grey) at the bottom, 36 above its edge; help in the upper right.
+    EXPECT_GT(CountNear(shot, 960 - 280, 540 - 110, 960 - 40, 540 - 80, {40, 180, 240}, 70), 1500);
+    EXPECT_EQ(CountNear(shot, 960 + 40, 540 - 110, 960 + 280, 540 - 80, {40, 180, 240}, 50), 0);
+    EXPECT_GT(CountBright(shot, 960 + 380 - 70, 540 + 150 - 70, 960 + 380 - 26, 540 + 150 - 26, 150), 20)
+        << "the help button's question mark";
 }
 
 TEST(ScreensWindow, ThreeStackedNotices) {
