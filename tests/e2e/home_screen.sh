@@ -19,6 +19,7 @@ export LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy
 mkdir -p "$shots"
 
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/exit_code.sh"
 e2e_start_server "$server" --web-port 0
 e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' || fail "the server did not say where its packages are"
 log="$dir/game/Player.log"
@@ -57,6 +58,7 @@ window() {
 finish() {
   local rc=0
   wait "$pid" || rc=$?
+  rc=$(e2e_exit_code "$rc" "$dir/game.txt")
   [ "$rc" -eq 0 ] || { tail -n 40 "$dir/game.txt"; fail "the game exited with $rc"; }
 }
 

@@ -7,11 +7,13 @@ keep="$2"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null || true; exit 1; }
+. "$(dirname "$0")/exit_code.sh"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
 shot="$dir/shot.png"
 rc=0
 SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 3 --screenshot "$shot" >"$dir/out.txt" 2>&1 || rc=$?
+rc=$(e2e_exit_code "$rc" "$dir/out.txt")
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ -s "$shot" ] || fail "no screenshot written"
 mkdir -p "$keep"

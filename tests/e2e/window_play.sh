@@ -14,6 +14,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; tail -n 30 "$dir/game.txt" 2>/dev/null; exit 1; }
+. "$(dirname "$0")/exit_code.sh"
 
 "$server" --data "$dir/server" --port 0 >"$dir/server.txt" 2>&1 &
 server_pid=$!
@@ -30,9 +31,11 @@ mkdir -p "$shots"
 shot="$shots/window-results.png"
 rm -f "$shot"
 # The song lasts about 25 s; the picture comes with the timed quit, well after its end.
+rc=0
 SDL_AUDIODRIVER=dummy timeout 240 "$game" --data "$dir/game" --server-port "$port" --feed-port 0 \
-  --start-song silver-screen --auto --quit-after 75 --screenshot "$shot" >"$dir/game.txt" 2>&1 ||
-  fail "the game exited with $?"
+  --start-song silver-screen --auto --quit-after 75 --screenshot "$shot" >"$dir/game.txt" 2>&1 || rc=$?
+rc=$(e2e_exit_code "$rc" "$dir/game.txt")
+[ "$rc" -eq 0 ] || fail "the game exited with $rc"
 log="$dir/game/Player.log"
 grep -q 'Start song: playing' "$log" || fail "the song did not start"
 results=$(grep -n 'Results of ' "$log" | head -n 1 | cut -d: -f1)

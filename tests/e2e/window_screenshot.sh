@@ -7,6 +7,7 @@ exe="$1"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null || true; exit 1; }
+. "$(dirname "$0")/exit_code.sh"
 
 # No display and no driver chosen: one line, a non-zero exit, no window.
 rc=0
@@ -22,6 +23,7 @@ shot="$dir/shot.png"
 rc=0
 SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 5 --screenshot "$shot" --show-log \
   >"$dir/out.txt" 2>&1 || rc=$?
+rc=$(e2e_exit_code "$rc" "$dir/out.txt")
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ -s "$shot" ] || fail "no screenshot written"
 grep -q "screenshot: $shot" "$dir/out.txt" || fail "the log does not name the screenshot"
