@@ -30,11 +30,14 @@ public:
     // rich text sets none.
     const TextLayout& Layout(glm::vec2 size, const Color& color, const ITextMeasurer& measurer) const;
 
-    // "text", "font", "fontSize", "lineSpacing", "wrap", "richText" and "alignment" ("upperLeft",
-    // "middleCenter", ...).
+    // "text", "font", "fontSize", "minFontSize", "lineSpacing", "wrap", "richText" and "alignment"
+    // ("upperLeft", "middleCenter", ...).
     void ReadFields(LayoutFields& fields);
 
 private:
+    // Lays the text out again at the largest size down to minFontSize at which its widest line fits.
+    void Shrink(glm::vec2 size, const ITextMeasurer& measurer) const;
+
     std::string m_Text;
     mutable TextSettings m_Settings;
     mutable TextLayout m_Layout;

@@ -37,6 +37,9 @@ struct TextSettings {
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool wrap = true;
     bool richText = false;
+    // Above 0, a text that does not wrap shrinks, down to this size at most, until its widest line
+    // fits the box (labels whose texts differ in length between languages).
+    float minFontSize = 0;
     Color color{1, 1, 1, 1};
 };
 
