@@ -43,6 +43,7 @@
 #include "ui/ShortcutPads.h"
 #include "ui/TextureMgr.h"
 #include "ui/TopNav.h"
+#include "ui/UIText.h"
 
 namespace {
 
@@ -121,6 +122,16 @@ void HomeUI::Awake() {
     m_ScrollViewStopDetector->onScrollStarted = [this] { OnScrollStarted(); };
     m_ScrollViewStopDetector->onScrollStopped = [this] { OnScrollStopped(); };
     if (!root.GetComponent<AutoRobot>()) root.AddComponent<AutoRobot>();
+    ui::BindLanguageTexts(root, {{"Panel2/Back/Name", "HomeBack"},
+                                 {"RightPanel/Mask/RandomPanel/Hint", "HomeRandomHint"},
+                                 {"RightPanel/Mask/RandomPanel/RandomStart/Label", "HomeRandomStart"},
+                                 {"RightPanel/StartGame/Label", "HomeStartGame"},
+                                 {"RightPanel/LeaveRoom/Label", "HomeLeaveRoom"},
+                                 {"RightPanel/RankButton/Label", "HomeRankButton"},
+                                 {"RightPanel/StoryButton/Label", "HomeStoryButton"},
+                                 {Paths::StartTips, "HomeStartGameTips"},
+                                 {Paths::DownloadTips, "HomeDownloadTips"},
+                                 {"SongRank/Title", "HomeSongRankTitle"}});
     if (engine::GameObject* bar = root.Find(Paths::TopNav)) bar->AddComponent<TopNav>();
     if (engine::GameObject* marquee = root.Find(Paths::Marquee)) marquee->AddComponent<HorseLamp2>();
 

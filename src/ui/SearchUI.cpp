@@ -7,6 +7,7 @@
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/Toggle.h"
 #include "library/Home.h"
+#include "ui/UIText.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ void SearchUI::Awake() {
     BaseUI::Awake();
     m_Instance = this;
     const engine::GameObject& root = gameObject();
+    ui::BindLanguageTexts(root, {{"Panel/Title", "SearchTitle"},
+                                 {"Panel/IncludeLocal/Label", "SearchIncludeLocal"},
+                                 {"Panel/DeepSearch/Label", "SearchDeep"},
+                                 {"Panel/Search/Label", "SearchButton"},
+                                 {"Panel/Close/Label", "SearchClose"}});
     btnSearch = Part<engine::Button>(root, Paths::Search);
     btnClose = Part<engine::Button>(root, Paths::Close);
     toggle1 = Part<engine::Toggle>(root, Paths::Toggle1);

@@ -25,6 +25,7 @@
 #include "ui/ScreenLinks.h"
 #include "ui/ScreenSound.h"
 #include "ui/SearchUI.h"
+#include "ui/UIText.h"
 
 namespace {
 
@@ -80,6 +81,20 @@ void Bind(engine::Button* button, const char* sound, std::function<void()> actio
 void TopNav::Awake() {
     m_Instance = this;
     const engine::GameObject& root = gameObject();
+    ui::BindLanguageTexts(root, {{"Tabs/NavButton1/Text", "NavHome"},
+                                 {"Tabs/NavButton2/Text", "NavLessons"},
+                                 {"Tabs/NavButton3/Text", "NavLocal"},
+                                 {"Buttons/Favorites/Label", "NavFavorites"},
+                                 {"Buttons/Search/Label", "NavSearch"},
+                                 {"Buttons/RankList/Label", "NavRankList"},
+                                 {"Buttons/PK/Label", "NavPK"},
+                                 {"Buttons/Staff/Label", "NavStaff"},
+                                 {"Buttons/Metro/Label", "NavMetro"},
+                                 {"Buttons/Blue/Label", "NavDevices"},
+                                 {"Buttons/SysSet/Label", "NavSettings"},
+                                 {"Buttons/Help/Label", "NavHelp"},
+                                 {"Buttons/PlayerInfo/Label", "NavAccount"},
+                                 {"Buttons/Quit/Label", "NavQuit"}});
     m_Ver = Part<engine::Text>(root, Paths::Ver);
     m_VerUpdateFlag = root.Find(Paths::VerUpdateFlag);
     m_StaffImg = Part<engine::Image>(root, Paths::StaffImg);

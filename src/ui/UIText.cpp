@@ -15,6 +15,10 @@ void BindLanguageText(engine::GameObject* object, const std::string& key) {
     bound.onTextChanged = [text](const std::string& value) { text->SetText(value); };
 }
 
+void BindLanguageTexts(const engine::GameObject& root, std::initializer_list<LanguageLabel> labels) {
+    for (const LanguageLabel& label : labels) BindLanguageText(root.Find(label.path), label.key);
+}
+
 void SetLanguageKey(engine::GameObject* object, const std::string& key) {
     if (!object) return;
     auto* bound = object->GetComponent<LanguageUIText>();

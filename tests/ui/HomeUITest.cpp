@@ -680,4 +680,39 @@ TEST(HomeUI, ResettingTheStartButtonTakesTheLoadingDialogAway) {
     EXPECT_NE(ScreenWorld::Stack().front(), "LoadingSong");
 }
 
+TEST(HomeUI, LabelsFollowTheInterfaceLanguage) {
+    HomeRig rig;
+    SearchUI* search = SearchUI::Instance();
+    ASSERT_NE(search, nullptr);
+    struct Label {
+        const engine::GameObject& root;
+        const char* path;
+        const char* key;
+    };
+    const engine::GameObject& home = rig.ui().gameObject();
+    const Label labels[] = {{home, "RightPanel/StartGame/Label", "HomeStartGame"},
+                            {home, "TopNav/Buttons/SysSet/Label", "NavSettings"},
+                            {home, "TopNav/Tabs/NavButton3/Text", "NavLocal"},
+                            {home, "StartGameTips", "HomeStartGameTips"},
+                            {search->gameObject(), "Panel/Title", "SearchTitle"}};
+    auto shown = [](const Label& l) {
+        const engine::GameObject* o = l.root.Find(l.path);
+        return o && o->GetComponent<engine::Text>() ? o->GetComponent<engine::Text>()->text()
+                                                    : std::string("?");
+    };
+    Language& language = *Language::Instance();
+    const LANGUAGE before = language.currentLanguage;
+    for (LANGUAGE lang : {LANGUAGE::English, LANGUAGE::Chinese}) {
+        language.SetCurrentLanguageValue(lang);
+        for (const Label& l : labels) {
+            const std::string expected = lang == LANGUAGE::English ? language.EnglishDictionary.at(l.key)
+                                                                   : language.ChineseDictionary.at(l.key);
+            EXPECT_EQ(shown(l), Language::ExpandLineBreaks(expected))
+                << l.path << " in " << LanguageName(lang);
+        }
+    }
+    EXPECT_NE(language.EnglishDictionary.at("NavSettings"), language.ChineseDictionary.at("NavSettings"));
+    language.SetCurrentLanguageValue(before);
+}
+
 }  // namespace
