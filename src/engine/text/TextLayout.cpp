@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "engine/text/FixedWidthTextMeasurer.h"
 
@@ -53,6 +54,16 @@ bool NamedColor(std::string_view v, Color& out) {
 }
 
 bool IsBreakableWide(char32_t c) { return FixedWidthTextMeasurer::IsWide(c); }
+
+// Marks that close a phrase never begin a line, and brackets that open one never end it.
+bool IsClosingMark(char32_t c) {
+    static constexpr std::u32string_view kClosing = U"，。、；：？！）」』】〉》〕］｝…‥・～％,.;:?!)]}";
+    return kClosing.find(c) != std::u32string_view::npos;
+}
+bool IsOpeningMark(char32_t c) {
+    static constexpr std::u32string_view kOpening = U"（「『【〈《〔［｛([{";
+    return kOpening.find(c) != std::u32string_view::npos;
+}
 
 void AppendUtf8(std::string& s, char32_t c) {
     if (c < 0x80) {
@@ -182,6 +193,10 @@ void TextLayout::Build(std::string_view text, const TextSettings& s, float width
     size_t lineStart = 0;
     float x = 0;                  // width of the current line, this glyph included
     size_t lastBreak = SIZE_MAX;  // glyph index after which a line may end
+    // A line may end before run `p` (0 < p < count).
+    auto mayBreakBefore = [&](size_t p) {
+        return p >= m_Runs.size() || (!IsClosingMark(m_Runs[p].c) && !IsOpeningMark(m_Runs[p - 1].c));
+    };
     auto endLine = [&](size_t end) {
         TextLine line;
         line.firstGlyph = lineStart;
@@ -207,14 +222,17 @@ void TextLayout::Build(std::string_view text, const TextSettings& s, float width
         x += g.advance;
         const bool over = s.wrap && width > 0 && x > width + 1e-4f && i > lineStart;
         if (over && r.c != U' ') {
-            endLine(lastBreak != SIZE_MAX && lastBreak > lineStart ? lastBreak : i);
+            size_t end = i;
+            // Cut inside a run of wide characters: a closing mark takes the character before it along.
+            if (!mayBreakBefore(end) && end - 1 > lineStart) --end;
+            endLine(lastBreak != SIZE_MAX && lastBreak > lineStart ? lastBreak : end);
             // Only the word carried over to the new line counts there.
             x = 0;
             for (size_t k = lineStart; k <= i; ++k) x += m_Glyphs[k].advance;
         }
-        if (r.c == U' ') lastBreak = i + 1;
-        if (IsBreakableWide(r.c)) lastBreak = i + 1;
-        if (i + 1 < m_Runs.size() && IsBreakableWide(m_Runs[i + 1].c)) lastBreak = i + 1;
+        const bool wideEdge =
+            IsBreakableWide(r.c) || (i + 1 < m_Runs.size() && IsBreakableWide(m_Runs[i + 1].c));
+        if ((r.c == U' ' || wideEdge) && mayBreakBefore(i + 1)) lastBreak = i + 1;
     }
     if (lineStart < m_Glyphs.size() || m_Lines.empty()) endLine(m_Glyphs.size());
 

@@ -1,6 +1,6 @@
 // Text layout with the fixed-width measurer (size 10: narrow glyphs 5 wide, wide ones 10, lines 10
 // high): breaking at spaces and between wide characters, hard line ends, alignment, line spacing,
-// the rich-text subset only when a text turns it on, and broken UTF-8.
+// CJK marks kept off the line edges, the rich-text subset only when a text turns it on, and broken UTF-8.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +49,9 @@ TEST(TextLayout, BreaksLinesWhereTheyMay) {
         {"aa bb cc", 24.9f, true, {U"aa", U"bb", U"cc"}, "a word that does not fit goes down"},
         {"aaaaaaa", 20, true, {U"aaaa", U"aaa"}, "a word longer than the line is cut"},
         {"中文字符", 25, true, {U"中文", U"字符"}, "between wide characters"},
+        {"中文。字", 25, true, {U"中", U"文。", U"字"}, "a closing mark never starts a line"},
+        {"中（文字", 25, true, {U"中", U"（文", U"字"}, "an opening bracket never ends one"},
+        {"中文,ab", 25, true, {U"中", U"文,ab"}, "nor does a Latin comma start one"},
         {"a\nb", 100, true, {U"a", U"b"}, "a line end always breaks"},
         {"aa bb cc", 10, false, {U"aa bb cc"}, "no wrapping: one line"},
         {"", 10, true, {U""}, "an empty text is one empty line"},
