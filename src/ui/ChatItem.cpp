@@ -8,6 +8,9 @@
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -16,12 +19,6 @@ struct Paths {
     static constexpr const char* Nickname = "BG/Nickname";
     static constexpr const char* Content = "BG/Content";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 }  // namespace
 

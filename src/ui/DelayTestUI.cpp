@@ -24,7 +24,10 @@
 #include "engine/tween/Tween.h"
 #include "ui/SettingsSound.h"
 #include "ui/SystemSettingUI.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
 
 namespace {
 
@@ -47,12 +50,6 @@ constexpr int kMaxDelay = 400;
 constexpr double kAcceptedLateness_ms = 400;
 constexpr size_t kKeptHits = 3;
 constexpr float kStripWidth = 400;
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 // A whole number written as the text says it, or nothing.
 std::optional<int> ParseWhole(std::string_view text) {

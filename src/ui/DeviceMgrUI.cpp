@@ -12,7 +12,10 @@
 #include "input/Input_Bluetooth.h"
 #include "input/Input_Desktop_Midi.h"
 #include "ui/DeviceMgrItem.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
 
 namespace {
 
@@ -30,12 +33,6 @@ struct Paths {
     static constexpr const char* Desc = "Desc";
     static constexpr const char* Button = "Button";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 }  // namespace
 

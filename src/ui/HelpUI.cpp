@@ -9,6 +9,9 @@
 #include "engine/canvas/Text.h"
 #include "ui/LinkOpener.h"
 #include "ui/LinkSpriteText.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -23,12 +26,6 @@ struct Paths {
 
 // Room above and below the text inside the scrolled content.
 constexpr float kContentPadding = 24;
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 }  // namespace
 

@@ -43,7 +43,11 @@
 #include "ui/ShortcutPads.h"
 #include "ui/TextureMgr.h"
 #include "ui/TopNav.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
+using ui::SetActive;
 
 namespace {
 
@@ -96,19 +100,6 @@ constexpr int kF12 = engine::KeyCodes::F1 + 11;
 
 constexpr const char* kStoryFadeIn = "anim_SongStory_FadeIn";
 constexpr const char* kStoryFadeOut = "anim_SongStory_FadeOut";
-
-template <typename T>
-T* Part(const engine::GameObject* root, const char* path) {
-    engine::GameObject* o = root ? root->Find(path) : nullptr;
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
-void SetActive(engine::GameObject* o, bool on) {
-    if (o) o->SetActive(on);
-}
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->gameObject().SetActive(on);
-}
 
 bool Shown(const ItemH* v) { return v && v->gameObject().activeSelf(); }
 

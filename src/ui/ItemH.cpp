@@ -14,6 +14,10 @@
 #include "library/Home.h"
 #include "ui/HomeUI.h"
 #include "ui/TextureMgr.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
+using ui::SetActive;
 
 namespace {
 
@@ -36,19 +40,6 @@ struct Paths {
     static constexpr const char* ProgressText = "Progress/Text";
     static constexpr const char* Stars = "Stars";
 };
-
-template <typename T>
-T* Part(const engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
-void SetActive(engine::GameObject* o, bool on) {
-    if (o) o->SetActive(on);
-}
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->gameObject().SetActive(on);
-}
 
 }  // namespace
 

@@ -10,7 +10,11 @@
 #include "engine/canvas/Text.h"
 #include "net/VS.h"
 #include "ui/HelpUI.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
+using ui::SetActive;
 
 namespace {
 
@@ -23,16 +27,6 @@ struct Paths {
     static constexpr const char* YesLabel = "Panel/YesOrNo/Yes/Text";
     static constexpr const char* NoLabel = "Panel/YesOrNo/No/Text";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->gameObject().SetActive(on);
-}
 
 }  // namespace
 

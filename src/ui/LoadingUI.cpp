@@ -9,6 +9,9 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/tween/Tween.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -19,12 +22,6 @@ struct Paths {
     static constexpr const char* Band1 = "Band/Text1";
     static constexpr const char* Band2 = "Band/Text2";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 // U+3000, the ideographic space between the nickname and the join text.
 constexpr const char* kIdeographicSpace = "\xE3\x80\x80";

@@ -7,7 +7,11 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "ui/ScreenSound.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
+using ui::SetActive;
 
 namespace {
 
@@ -29,16 +33,6 @@ struct Paths {
     static constexpr const char* NoLabel = "Panel/YesOrNo/No/Text";
     static constexpr const char* DoneLabel = "Panel/Done/Button/Text";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->gameObject().SetActive(on);
-}
 
 }  // namespace
 

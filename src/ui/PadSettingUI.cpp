@@ -23,7 +23,10 @@
 #include "engine/tween/Tween.h"
 #include "ui/HelpUI.h"
 #include "ui/SystemSettingUI.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
 
 namespace {
 
@@ -82,12 +85,6 @@ bool IsLearnKey(int code) {
         default:
             return false;
     }
-}
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
 }
 
 // The slot's entry of a pad's mapping, made when the pad holds fewer slots.

@@ -24,6 +24,10 @@
 #include "ui/MessageBox.h"
 #include "ui/PlayCtrlUIPaths.h"
 #include "ui/PlayCtrlUITouchFlag.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
+using ui::SetActive;
 
 namespace {
 
@@ -33,16 +37,6 @@ using engine::KeyCodes;
 constexpr float kPanelTween_s = 0.2f;
 constexpr int kMinusKey = 45;
 constexpr int kEqualsKey = 61;
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->gameObject().SetActive(on);
-}
 
 bool IsActive(const engine::Component* c) { return c && c->gameObject().activeSelf(); }
 

@@ -6,6 +6,9 @@
 #include "engine/canvas/Toggle.h"
 #include "ui/RankRequests.h"
 #include "ui/RankRows.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -17,12 +20,6 @@ struct Paths {
     static constexpr const char* Nav1 = "Panel/Nav/Skill";
     static constexpr const char* Nav2 = "Panel/Nav/Score";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 void FillSkillRow(engine::GameObject& row, const nlohmann::json& entry, int position) {
     ui::SetChildText(row, "index", std::to_string(position) + ".");

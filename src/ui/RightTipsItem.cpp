@@ -12,6 +12,9 @@
 #include "engine/canvas/Text.h"
 #include "engine/tween/Tween.h"
 #include "ui/RightTips.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -22,12 +25,6 @@ struct Paths {
     static constexpr const char* QRCode = "BG/QRCode";
     static constexpr const char* Content2 = "BG/Content2";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 }  // namespace
 

@@ -7,7 +7,10 @@
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/Toggle.h"
 #include "library/Home.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
 
 namespace {
 
@@ -19,12 +22,6 @@ struct Paths {
     static constexpr const char* Toggle2 = "Panel/DeepSearch";
     static constexpr const char* Input = "Panel/Input";
 };
-
-template <typename T>
-T* Part(const engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 }  // namespace
 

@@ -20,6 +20,9 @@
 #include "library/Home.h"
 #include "ui/RankRequests.h"
 #include "ui/RankRows.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -54,12 +57,6 @@ struct Paths {
 };
 
 constexpr float kGradeSize = 200;
-
-template <typename T>
-T* Part(engine::GameObject& root, const std::string& path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 void SetText(engine::Text* t, const std::string& s) {
     if (t) t->SetText(s);

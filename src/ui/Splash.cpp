@@ -17,6 +17,9 @@
 #include "engine/tween/Tween.h"
 #include "net/UserData.h"
 #include "ui/TextureMgr.h"
+#include "ui/UIParts.h"
+
+using ui::Part;
 
 namespace {
 
@@ -26,12 +29,6 @@ struct Paths {
     static constexpr const char* Progress = "Progress";
     static constexpr const char* Slider = "Progress/Fill";
 };
-
-template <typename T>
-T* Part(engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
 
 // Waits until the tween has run out (completed or replaced).
 engine::Task Wait(engine::TweenHandle tween) {

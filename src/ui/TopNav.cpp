@@ -25,7 +25,11 @@
 #include "ui/ScreenLinks.h"
 #include "ui/ScreenSound.h"
 #include "ui/SearchUI.h"
+#include "ui/UIParts.h"
 #include "ui/UIText.h"
+
+using ui::Part;
+using ui::SetActive;
 
 namespace {
 
@@ -54,19 +58,6 @@ struct Paths {
     static constexpr const char* ProgressText = "Progress/Text";
     static constexpr const char* Tabs[3] = {"Tabs/NavButton1", "Tabs/NavButton2", "Tabs/NavButton3"};
 };
-
-template <typename T>
-T* Part(const engine::GameObject& root, const char* path) {
-    engine::GameObject* o = root.Find(path);
-    return o ? o->GetComponent<T>() : nullptr;
-}
-
-void SetActive(engine::GameObject* o, bool on) {
-    if (o) o->SetActive(on);
-}
-void SetActive(engine::Component* c, bool on) {
-    if (c) c->gameObject().SetActive(on);
-}
 
 void Bind(engine::Button* button, const char* sound, std::function<void()> action) {
     if (!button) return;

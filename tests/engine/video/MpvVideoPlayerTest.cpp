@@ -335,7 +335,8 @@ TEST(MpvVideoPlayer, DrawsAsTheBackgroundBehindASpriteAndAsARawImage) {
         shot = m.Frame("video_background");
         frame = FrameNumber(shot);
         return frame >= 163 && frame <= 167;
-    }));
+    })) << "the screen shows frame "
+        << frame << ", state " << engine::VideoStateName(m.player->State());
     EXPECT_TRUE(Near(PixelAt(shot, 6, 100), ToRgb(demomovie::GroundOf(frame)), 24)) << "the movie around it";
     EXPECT_TRUE(Near(PixelAt(shot, 160, 110), {255, 140, 0}, 8)) << "the sprite over the movie";
     // The raw image: the movie's frame at half size from (160, 0) on the screen.
