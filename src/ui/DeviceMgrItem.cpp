@@ -11,7 +11,6 @@ namespace {
 
 struct Paths {
     static constexpr const char* Title = "Title";
-    static constexpr const char* Desc = "Desc";
     static constexpr const char* Button = "Button";
     static constexpr const char* ButtonText = "Button/Text";
 };

@@ -31,7 +31,6 @@ struct Paths {
     // Inside a row.
     static constexpr const char* Title = "Title";
     static constexpr const char* Desc = "Desc";
-    static constexpr const char* Button = "Button";
 };
 
 }  // namespace

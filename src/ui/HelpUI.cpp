@@ -19,7 +19,6 @@ struct Paths {
     static constexpr const char* Mask = "Mask";
     static constexpr const char* Title = "Panel/Title";
     static constexpr const char* Close = "Panel/Close";
-    static constexpr const char* Viewport = "Panel/Scroll/Viewport";
     static constexpr const char* Content = "Panel/Scroll/Viewport/Content";
     static constexpr const char* Text = "Panel/Scroll/Viewport/Content/Text";
 };
