@@ -85,9 +85,13 @@ await 'In-game overlay shown for ' 1 60 "the in-game overlay"
 grep -qF "In-game overlay shown for $title BASIC" "$log" ||
   fail "another song started: $(grep 'In-game overlay shown for ' "$log")"
 await 'Loading curtain up' 1 30 "the curtain going up"
-# Past the lead-in bar the song's chips are on the track.
+# Past the lead-in bar the song's chips are on the track, under the overlay's closed panel; Insert
+# opens the panel, which shows the pause button while the song plays.
 sleep 4
 picture playing
+key Insert
+sleep 1
+picture panel
 
 key space
 await 'Play paused$' 1 30 "the pause"
@@ -142,26 +146,39 @@ def load(name):
 def bright(px, x0, y0, x1, y1, level=200):
     return sum(1 for y in range(y0, y1, 2) for x in range(x0, x1, 2) if min(px(x, y)) > level)
 
-def changed(a, b, x0, x1):
-    """Samples of the flat track (the left of the window) that differ between two pictures."""
-    (w, h, pa), (_, _, pb) = a, b
-    return sum(1 for y in range(0, h, 4) for x in range(x0, x1, 4)
+def changed(a, b, x0, y0, x1, y1, step=4):
+    """Samples of a box that differ between two pictures."""
+    (_, _, pa), (_, _, pb) = a, b
+    return sum(1 for y in range(y0, y1, step) for x in range(x0, x1, step)
                if max(abs(p - q) for p, q in zip(pa(x, y), pb(x, y))) > 24)
 
-playing, paused, still, resumed = load("playing"), load("paused"), load("still_paused"), load("resumed")
+playing, panel, paused = load("playing"), load("panel"), load("paused")
+still, resumed = load("still_paused"), load("resumed")
 w, h, px = playing
-# The overlay lies over the song: the level's label at the top right, the panel's arrow below it.
+# The overlay lies over the song: the level's label at the top right, the panel's arrow at the
+# bottom right.
 assert bright(px, w - 160, 10, w - 10, 56) > 20, "no level label of the overlay at the top right"
 arrow = sum(1 for y in range(h - 60, h - 10, 2) for x in range(w - 80, w - 30, 2)
             if px(x, y)[2] > 180 and px(x, y)[0] < 140)
 assert arrow > 10, f"no arrow button of the overlay ({arrow} samples)"
-track = w * 2 // 5
-moving = changed(playing, paused, 0, track)
+# The flat track lies at the left of the window.
+track = (0, 0, w * 2 // 5, h)
+moving = changed(playing, paused, *track)
 assert moving > 200, f"the chips did not move while the song played ({moving} samples)"
-frozen = changed(paused, still, 0, track)
+frozen = changed(paused, still, *track)
 assert frozen == 0, f"the track moved while the song was paused ({frozen} samples)"
-again = changed(still, resumed, 0, track)
+again = changed(still, resumed, *track)
 assert again > 200, f"the chips did not move after the resume ({again} samples)"
+# The open panel at the right edge, its second button the pause button while the song plays and
+# the play button while it is paused.
+_, _, pp = panel
+assert bright(pp, w - 190, 10, w - 10, h - 10, 150) > 300, "the overlay's panel did not open"
+button = (w - 188, 54, w - 12, 80, 1)
+swapped = changed(panel, paused, *button)
+assert swapped > 20, f"the panel's pause button did not become the play button ({swapped} samples)"
+assert changed(paused, still, *button) == 0, "the play button changed while the song stayed paused"
+back = changed(panel, resumed, *button)
+assert back == 0, f"the panel's pause button did not come back with the resume ({back} samples)"
 
 w, h, px = load("results")
 assert bright(px, w // 2 - 200, 30, w // 2 + 200, 80) > 100, "no song title on the results screen"
@@ -180,7 +197,8 @@ w, h, px = load("home_again")
 assert bright(px, w // 2, 10, w, 50, 190) > 100, "no top bar on the home screen"
 frame = sum(1 for y in range(100, 350, 2) for x in range(245, 470, 2)
             if px(x, y)[2] > 200 and px(x, y)[1] > 180 and px(x, y)[0] < 190)
-assert frame > 100, f"the played song's tile is not shown selected ({frame} samples)"
-print(f"road pictures: chips moved {moving} / {again}, paused 0, grade {grade} medal {tuple(round(c) for c in mean)}")
+assert frame > 250, f"the played song's tile is not shown selected ({frame} samples)"
+print(f"road pictures: chips moved {moving} / {again}, paused 0, play button {swapped}, "
+      f"grade {grade} medal {tuple(round(c) for c in mean)}")
 PY
 echo "home road: $title to grade $grade and home again: ok"
