@@ -33,8 +33,10 @@
 namespace {
 
 std::atomic<bool> g_QuitSignal{false};
+std::atomic<bool> g_PictureSignal{false};
 
 void OnSignal(int) { g_QuitSignal = true; }
+void OnPictureSignal(int) { g_PictureSignal = true; }
 
 // Log lines on standard output too, so a terminal shows what the program does.
 class ConsoleLogSink : public engine::ILogSink {
@@ -122,7 +124,9 @@ void Usage() {
                  "  --auto              with --start-song: a scripted drummer hits every chip\n"
                  "  --screenshot FILE   write the window's picture to FILE (PNG) at --screenshot-at S,\n"
                  "                      else in the frame of the timed quit\n"
-                 "  --show-log          show the on-screen log console from the start\n";
+                 "  --show-log          show the on-screen log console from the start\n"
+                 "With a window, SIGUSR1 writes its next frame to Screenshots/screenshot-N.png in the\n"
+                 "data folder.\n";
 }
 
 std::optional<Options> Parse(int argc, char** argv) {
@@ -217,9 +221,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     ro.preferences = std::make_unique<engine::JsonFilePreferenceStore>(ro.persistentDataPath / "prefs.json");
+    const std::filesystem::path dataPath = ro.persistentDataPath;
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnPictureSignal);
     IgnoreBrokenPipes();
 
     if (opt.feedPort) SocketDebug::Port = *opt.feedPort;
@@ -245,6 +251,7 @@ int main(int argc, char** argv) {
         if (!opt.headless) {
             ui::ProgramWindow::Settings ws = opt.window;
             ws.quitAfter = opt.quitAfter;
+            ws.pictureFolder = dataPath / "Screenshots";
             std::string error;
             window = ui::ProgramWindow::Open(runtime, ws, error);
             if (!window) throw std::runtime_error("cannot open a window: " + error);
@@ -258,7 +265,8 @@ int main(int argc, char** argv) {
         runtime.LoadScene("Start");
         AppManager::Initialize();
         if (opt.quitAfter) runtime.Loop().InvokeAfter(nullptr, *opt.quitAfter, [] { AppManager::Quit(); });
-        runtime.Loop().AddUpdate([] {
+        runtime.Loop().AddUpdate([&window] {
+            if (g_PictureSignal.exchange(false) && window) window->TakePicture();
             if (g_QuitSignal.exchange(false)) AppManager::Quit();
         });
         runtime.Loop().Run();

@@ -76,6 +76,8 @@ constexpr std::pair<SDL_Keycode, int> kTable[] = {
     {SDLK_PRINTSCREEN, KeyCodes::Print},
     {SDLK_SYSREQ, KeyCodes::SysReq},
     {SDLK_MENU, KeyCodes::Menu},
+    // The menu key of PC keyboards: X11 and Windows report it as SDL's Application key.
+    {SDLK_APPLICATION, KeyCodes::Menu},
 };
 
 }  // namespace

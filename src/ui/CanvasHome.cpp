@@ -2,6 +2,7 @@
 #include "ui/CanvasHome.h"
 
 #include "core/AppConst.h"
+#include "engine/Log.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/ScrollRect.h"
 #include "library/Folder.h"
@@ -13,6 +14,18 @@
 #include "ui/VideoUI.h"
 
 namespace ui {
+
+namespace {
+
+void LogList(size_t entries) {
+    const char* where = Home::m_CurrentScrollView == ScrollViewType::LocalLib ? "the local songs"
+                        : Home::m_CurrentScrollView == ScrollViewType::NetLib ? "the song packages"
+                                                                              : "a song list";
+    engine::Log::Info("Home screen lists " + std::to_string(entries) +
+                      (entries == 1 ? " entry" : " entries") + " of " + where);
+}
+
+}  // namespace
 
 void CanvasHome::Show() {
     HomeUI* home = HomeUI::Instance();
@@ -43,6 +56,7 @@ bool CanvasHome::HomeIsActive() {
 void CanvasHome::CreateItemList(HomePanelType viewType, const std::vector<std::shared_ptr<Folder>>& dataList,
                                 const std::shared_ptr<Folder>& backItem, const std::string& songPkgName) {
     if (HomeUI* home = HomeUI::Instance()) {
+        if (home->gameObject().activeInHierarchy()) LogList(dataList.size());
         home->CreateItemList(viewType, dataList, backItem, songPkgName);
     } else {
         HomeUI::m_CurSongPkgName = songPkgName;

@@ -1,12 +1,12 @@
 // The real screens behind the core's calls.
 #include "ui/CanvasScreens.h"
 
+#include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/canvas/Canvas.h"
 #include "ui/BaseUI.h"
 #include "ui/DeviceChangeUI.h"
 #include "ui/DeviceMgrUI.h"
-
 #include "ui/HomeUI.h"
 #include "ui/MessageBox.h"
 #include "ui/RightTips.h"
@@ -44,7 +44,10 @@ void CanvasScreens::MatchCanvasWidth() {
 }
 
 void CanvasScreens::DeviceChangeShow() {
-    if (DeviceChangeUI* choice = DeviceChangeUI::Instance()) choice->Show();
+    if (DeviceChangeUI* choice = DeviceChangeUI::Instance()) {
+        choice->Show();
+        engine::Log::Info("Device choice shown");
+    }
 }
 
 bool CanvasScreens::DeviceChangeIsActive() { return DeviceChangeUI::IsActive(); }

@@ -3,6 +3,8 @@
 
 #include "core/LocalConfig.h"
 #include "engine/KeyCodes.h"
+#include "engine/Log.h"
+#include "engine/TextFormat.h"
 #include "engine/canvas/Button.h"
 #include "engine/tween/Tween.h"
 #include "ui/UIText.h"
@@ -63,6 +65,8 @@ void DeviceChangeUI::ApplyPreset(const std::string& buttonName) {
         LocalConfig::bMute = p.bMute;
         LocalConfig::bTouch = p.bTouch;
         LocalConfig::midiOffset = p.midiOffset;
+        engine::Log::Info(engine::FormatText("Device chosen: {0} lanes{1}", p.laneNumber,
+                                             p.bTouch ? ", touch screen" : ""));
     }
 }
 

@@ -371,6 +371,7 @@ void HomeUI::Show() {
     SetShortcut(kShortcut);
     Network::m_CurrentSong.reset();
     BaseUI::Show();
+    engine::Log::Info("Home screen shown");
 }
 
 engine::Task HomeUI::PopInPanel(HomePanelType type) {

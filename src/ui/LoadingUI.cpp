@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Language.h"
+#include "engine/Log.h"
 #include "engine/anim/Animation.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
@@ -72,6 +73,7 @@ void LoadingUI::ApplyBandOffset() {
 
 engine::Task LoadingUI::Show(CutType type, std::string otherNickname) {
     BaseUI::Show();
+    engine::Log::Info("Loading curtain down");
     curType = type;
     // The nickname is the opponent's own text: shown as it is, never read as markup.
     if (m_OtherNickname)
@@ -116,4 +118,5 @@ engine::Task LoadingUI::HideCurtain() {
     if (m_Mask) m_Mask->gameObject().SetActive(false);
     if (m_PhotobombAnim) m_PhotobombAnim->gameObject().SetActive(false);
     BaseUI::Hide();
+    engine::Log::Info("Loading curtain up");
 }

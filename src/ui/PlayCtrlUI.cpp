@@ -12,6 +12,7 @@
 #include "core/PlatformInterface.h"
 #include "core/ScreenLog.h"
 #include "engine/KeyCodes.h"
+#include "engine/Log.h"
 #include "engine/TextFormat.h"
 #include "engine/anim/Animation.h"
 #include "engine/canvas/Button.h"
@@ -233,6 +234,7 @@ void PlayCtrlUI::Show() {
     }
     Refresh();
     BaseUI::Show();
+    if (m_Run) engine::Log::Info("In-game overlay shown for " + m_Run->SongTitle() + " " + m_Run->DtxLabel());
 }
 
 void PlayCtrlUI::Hide() {
@@ -374,8 +376,10 @@ void PlayCtrlUI::OnGamePlayButton() {
     const GameState state = m_Run->State();
     if (state == GameState::Pause) {
         m_Run->GamePause(false);
+        if (m_Run->State() == GameState::Playing) engine::Log::Info("Play resumed");
     } else if (state == GameState::Stoped) {
         m_Run->GameStart();
+        if (m_Run->State() == GameState::Playing) engine::Log::Info("Play started again");
     }
 }
 
@@ -384,7 +388,9 @@ void PlayCtrlUI::OnGamePauseButton() {
     if (LocalConfig::isWaitUserInput) {
         m_Run->SetBlockPause(true);
     } else {
+        const bool playing = m_Run->State() == GameState::Playing;
         m_Run->GamePause(true);
+        if (playing && m_Run->State() == GameState::Pause) engine::Log::Info("Play paused");
     }
 }
 

@@ -57,6 +57,11 @@ ProgramWindow::~ProgramWindow() {
     m_Runtime.Loop().CancelInvokes(this);
 }
 
+void ProgramWindow::TakePicture() {
+    const std::string name = "screenshot-" + std::to_string(++m_Pictures) + ".png";
+    m_Host->RequestScreenshot(m_Settings.pictureFolder / name, nullptr);
+}
+
 void ProgramWindow::Present(const std::shared_ptr<const engine::Texture>& picture,
                             const engine::Color& pictureColor,
                             const std::shared_ptr<engine::StreamTexture>& movie,

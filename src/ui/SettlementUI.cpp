@@ -6,6 +6,7 @@
 #include "core/Language.h"
 #include "core/SocketDebug.h"
 #include "engine/KeyCodes.h"
+#include "engine/Log.h"
 #include "engine/TextFormat.h"
 #include "engine/anim/Animation.h"
 #include "engine/canvas/Button.h"
@@ -252,7 +253,8 @@ void SettlementUI::Show(const PlayerData& playerData, callbackDelegate restart, 
         }
         Hooks().sendEvent("{ \"Event\": \"EventSettlement\" }");
     });
-    SetGrade(gradeImg, GetGradeStr(score, playerData.fullCredit));
+    const std::string grade = GetGradeStr(score, playerData.fullCredit);
+    SetGrade(gradeImg, grade);
     SetShortcut(kHint);
     BaseUI::Show();
     if (m_AnimNormalGrade) m_AnimNormalGrade->Play();
@@ -260,6 +262,8 @@ void SettlementUI::Show(const PlayerData& playerData, callbackDelegate restart, 
         for (engine::GameObject* child : data->children()) child->transform().SetLocalScale({1, 0, 1});
         if (auto* anim = data->GetComponent<engine::Animation>()) anim->Play();
     }
+    engine::Log::Info("Results screen shown: score " + std::to_string(score) + " of " +
+                      std::to_string(playerData.fullCredit) + ", grade " + grade);
 }
 
 void SettlementUI::Show(const nlohmann::json& data, callbackDelegate back) {

@@ -42,6 +42,8 @@ TEST(KeyCodes, MapsSdlKeysToTheProgramsCodes) {
         {SDLK_KP_0, 256, "keypad keys are not the digits"},
         {SDLK_KP_ENTER, 271, "keypad Enter is not Return"},
         {SDLK_LSHIFT, 304, "left shift"},
+        {SDLK_MENU, 319, "Menu"},
+        {SDLK_APPLICATION, 319, "the PC keyboard's menu key, which SDL names Application"},
         {SDLK_VOLUMEUP, 0, "a key without a code"},
         {0xE9, 0, "a character beyond ASCII"},
         {SDLK_UNKNOWN, 0, "SDL's unknown key"},
