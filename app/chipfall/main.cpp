@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     // The real screens; every dialog and notice also goes to the log, and without a window the
     // dialogs whose only answer is to quit are answered there.
     ui::FallbackScreens screenLog(/*answerQuitDialogs=*/opt.headless);
-    ui::CanvasScreens screens(&screenLog);
+    ui::CanvasScreens screens(&screenLog, /*askDeviceChoice=*/!startSong);
     AppServices::Install(&screens);
     IDeviceScreens::Install(&screens);
     NetworkOnlineServices online;

@@ -44,6 +44,11 @@ void CanvasScreens::MatchCanvasWidth() {
 }
 
 void CanvasScreens::DeviceChangeShow() {
+    if (!m_AskDeviceChoice) {
+        // The song's run owns the screen and the pads; a dialog over it would take the drummer's hits.
+        engine::Log::Info("Device choice left for a later start");
+        return;
+    }
     if (DeviceChangeUI* choice = DeviceChangeUI::Instance()) {
         choice->Show();
         engine::Log::Info("Device choice shown");

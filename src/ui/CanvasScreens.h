@@ -12,8 +12,10 @@ namespace ui {
 
 class CanvasScreens : public IScreenServices, public IDeviceScreens {
 public:
-    // `log` must outlive this object; null for none.
-    explicit CanvasScreens(IScreenServices* log) : m_Log(log) {}
+    // `log` must outlive this object; null for none. Without `askDeviceChoice` (a song played
+    // directly from the command line) the first-use device choice waits for a later start.
+    explicit CanvasScreens(IScreenServices* log, bool askDeviceChoice = true)
+        : m_Log(log), m_AskDeviceChoice(askDeviceChoice) {}
 
     void MessageBoxShow(const std::string& title, const std::string& des, MessageBoxType type,
                         std::function<void()> confirm, std::function<void()> cancel, int fontSize) override;
@@ -38,6 +40,7 @@ public:
 
 private:
     IScreenServices* m_Log;
+    bool m_AskDeviceChoice;
 };
 
 }  // namespace ui

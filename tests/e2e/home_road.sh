@@ -21,6 +21,7 @@ mkdir -p "$shots"
 rm -f "$shots"/home_road_*.png
 
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/exit_code.sh"
 game_pid=
 trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; e2e_cleanup' EXIT
 e2e_start_server "$server"
@@ -121,6 +122,7 @@ kill -TERM "$game_pid"
 rc=0
 wait "$game_pid" || rc=$?
 game_pid=
+rc=$(e2e_exit_code "$rc" "$dir/game.txt")
 [ "$rc" -eq 0 ] || fail "the game exited with $rc"
 tail -n 1 "$log" | grep -q 'Application quit !' || fail "no orderly quit"
 

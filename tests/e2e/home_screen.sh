@@ -62,6 +62,11 @@ finish() {
   [ "$rc" -eq 0 ] || { tail -n 40 "$dir/game.txt"; fail "the game exited with $rc"; }
 }
 
+# A first start asks for the kind of kit: the drum kit (select, confirm), kept for the runs after.
+window 9 0 "" "Return Return"
+finish
+grep -q 'Device chosen: 8 lanes' "$log" || fail "the device choice was not answered"
+
 window 6 5 home_grid
 finish
 [ -s "$shots/home_grid.png" ] || fail "no grid screenshot"

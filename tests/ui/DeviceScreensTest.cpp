@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "core/AppServices.h"
 #include "core/Common.h"
 #include "core/Language.h"
 #include "core/LocalConfig.h"
@@ -14,6 +15,7 @@
 #include "engine/canvas/Image.h"
 #include "engine/canvas/Text.h"
 #include "input/InputManager.h"
+#include "ui/CanvasScreens.h"
 #include "ui/DeviceChangeUI.h"
 #include "ui/DeviceMgrItem.h"
 #include "ui/DeviceMgrUI.h"
@@ -126,6 +128,25 @@ TEST(DeviceChange, TheStartUpShowsItOnceAndWaitsForIt) {
     world.app.StepFor(1);
     EXPECT_TRUE(again);
     EXPECT_FALSE(DeviceChangeUI::IsActive()) << "asked once";
+}
+
+TEST(DeviceChange, ASongPlayedDirectlyLeavesTheChoiceForALaterStart) {
+    SettingsWorld world;
+    ui::CanvasScreens direct(nullptr, /*askDeviceChoice=*/false);
+    AppServices::Install(static_cast<IScreenServices*>(&direct));
+    const Preset before = Current();
+    bool done = false;
+    auto& runner = world.app.Runtime().CreateObject("StartUp").AddComponent<engine::Component>();
+    runner.StartCoroutine(RunDeviceSelect(done));
+    world.app.StepFor(1);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(DeviceChangeUI::IsActive());
+    // The pads and keys go to the song, not to a preset.
+    world.Key(KeyCodes::Return);
+    world.Key(KeyCodes::Return);
+    EXPECT_EQ(Current(), before);
+    EXPECT_FALSE(world.app.Runtime().Prefs().HasKey("DeviceChange")) << "nothing chosen, nothing stored";
+    AppServices::Install(static_cast<IScreenServices*>(&world.screens));
 }
 
 struct Devices {
