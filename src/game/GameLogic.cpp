@@ -413,7 +413,7 @@ void GameLogic::RunEffects() {
                 if (m_Scene) m_Scene->DestoryChipGameObject(*e.chip);
                 break;
             case Effect::Kind::ChipFeed:
-                SocketDebug::Send(SocketDebug::ChipEvent(e.number));
+                if (SocketDebug::IsHeard()) SocketDebug::Send(SocketDebug::ChipEvent(e.number));
                 break;
             case Effect::Kind::PlayBgm:
                 sound.PlayBGM(e.chip->Channel, e.number, e.chip->noteOnTime_ms, e.time_ms, e.bgmOffset_ms);
