@@ -70,7 +70,7 @@ std::vector<DueHit> DueHits(const SongFile& song) {
     return hits;
 }
 
-void Report(const std::string& what, Samples s) {
+void Report(const std::string& what, Samples s, const char* per = "frame") {
     if (s.micros.empty()) {
         std::printf("%-34s no frames\n", what.c_str());
         return;
@@ -81,11 +81,10 @@ void Report(const std::string& what, Samples s) {
         const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
         return v[std::min(i, v.size() - 1)];
     };
-    std::printf(
-        "%-34s n=%-5zu median %8.1f us   p99 %8.1f us   allocations per frame: median %llu, max %llu\n",
-        what.c_str(), s.micros.size(), at(s.micros, 0.5), at(s.micros, 0.99),
-        static_cast<unsigned long long>(at(s.allocations, 0.5)),
-        static_cast<unsigned long long>(s.allocations.back()));
+    std::printf("%-34s n=%-5zu median %8.1f us   p99 %8.1f us   allocations per %s: median %llu, max %llu\n",
+                what.c_str(), s.micros.size(), at(s.micros, 0.5), at(s.micros, 0.99), per,
+                static_cast<unsigned long long>(at(s.allocations, 0.5)),
+                static_cast<unsigned long long>(s.allocations.back()));
 }
 
 runtest::ChartBuilder DenseChart() {
@@ -169,11 +168,13 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
     }
     const std::vector<DueHit> due = hits ? DueHits(run.songFile) : std::vector<DueHit>{};
     size_t nextHit = 0;
-    Samples hitSamples;  // the middle segment's hits
+    Samples hitSamples, middleHits;  // every hit of the song; those of the middle segment
     hitSamples.micros.reserve(due.size());
     hitSamples.allocations.reserve(due.size());
+    middleHits.micros.reserve(due.size());
+    middleHits.allocations.reserve(due.size());
     // The chips whose time has come, each hit once, on the bus as a device raises them.
-    const auto playDue = [&](bool measure) {
+    const auto playDue = [&] {
         const double now = run.LastedTime_ms.load();
         for (; nextHit < due.size() && due[nextHit].time_ms <= now; ++nextHit) {
             STInputEvent hit;
@@ -181,13 +182,11 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
             hit.DeviceID = 1;
             hit.Pad = due[nextHit].pad;
             hit.Velocity = 100;
-            const auto raise = [&] {
-                EventCenter::Broadcast(EventKey::PadEvent, EInputDevice::MidiIn, 1, hit);
-            };
-            if (measure) {
-                Measure(hitSamples, raise);
-            } else {
-                raise();
+            Measure(hitSamples,
+                    [&] { EventCenter::Broadcast(EventKey::PadEvent, EInputDevice::MidiIn, 1, hit); });
+            if (now >= segments[1].from_ms && now < segments[1].to_ms) {
+                middleHits.micros.push_back(hitSamples.micros.back());
+                middleHits.allocations.push_back(hitSamples.allocations.back());
             }
         }
     };
@@ -199,11 +198,11 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
             if (t >= s.from_ms && t < s.to_ms) segment = &s;
         }
         if (!segment) {
-            playDue(false);
+            playDue();
             driver.Step(kDt);
             continue;
         }
-        playDue(segment == &segments[1]);
+        playDue();
         Measure(segment->frame, [&] { driver.Step(kDt); });
         Measure(segment->build, [&] { engine::DrawListBuilder::Build(app.Runtime(), scratch); });
         if (scene) mostShown = std::max(mostShown, scene->m_ObjPool.ShownCount());
@@ -224,7 +223,9 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
         std::printf("  %zu hits raised: %d Perfect, %d Good, %d Miss\n", nextHit,
                     player ? player->perfectNum : 0, player ? player->goodNum : 0,
                     player ? player->missNum : 0);
-        Report("  one hit, middle (90-100 s)", hitSamples);
+        // The first hit of a program also sizes the main-thread queues.
+        Report("  one hit, whole song", hitSamples, "hit");
+        Report(std::string("  one hit, ") + segments[1].name, middleHits, "hit");
     }
     EndRun();
     return true;

@@ -402,6 +402,7 @@ void GameRun::ResetPlayerData(int drumChips) {
     for (int id = 0; id < m_DeviceNumber; ++id) {
         auto data = std::make_shared<PlayerData>();
         data->fullCredit = fullCredit;
+        data->Reserve(songFile.listChip.size(), static_cast<size_t>(std::max(drumChips, 0)));
         m_PlayerData[id] = std::move(data);
     }
 }

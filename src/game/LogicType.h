@@ -9,5 +9,5 @@ enum class LogicType : int {
     Staff = 1,
 };
 
-// How many slots a run can have.
-inline constexpr std::size_t kLogicTypeCount = 2;
+// How many slots a run can have: one more than the last type above.
+inline constexpr std::size_t kLogicTypeCount = static_cast<std::size_t>(LogicType::Staff) + 1;
