@@ -15,16 +15,24 @@ namespace bench {
 inline std::atomic<bool> g_CountAllocations{false};
 inline std::atomic<uint64_t> g_Allocations{0};
 
+// Called for each counted allocation: `break bench::OnCountedAllocation` in gdb shows where the
+// allocations of a measured frame come from.
+[[gnu::noinline]] inline void OnCountedAllocation() { asm volatile(""); }
+
 inline void* CountedAllocate(std::size_t size) {
-    if (g_CountAllocations.load(std::memory_order_relaxed))
+    if (g_CountAllocations.load(std::memory_order_relaxed)) {
         g_Allocations.fetch_add(1, std::memory_order_relaxed);
+        OnCountedAllocation();
+    }
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 
 inline void* CountedAllocateAligned(std::size_t size, std::align_val_t align) {
-    if (g_CountAllocations.load(std::memory_order_relaxed))
+    if (g_CountAllocations.load(std::memory_order_relaxed)) {
         g_Allocations.fetch_add(1, std::memory_order_relaxed);
+        OnCountedAllocation();
+    }
     const auto a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();

@@ -1,6 +1,7 @@
 // Hit latency of desktop MIDI: from a message entering the device's callback (the fake MIDI
 // system's push, on a MIDI thread of its own) to the "PadEvent" listener, through the mapping,
-// the repeat gate and the bus. Prints the median and the 99th percentile in microseconds.
+// the repeat gate and the bus. Prints the median and the 99th percentile in microseconds, and the
+// heap allocations of a single hit's round, counted by a replaced global operator new.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "core/AppTime.h"
 #include "core/CKeyAssign.h"
 #include "core/Common.h"
@@ -49,7 +51,7 @@ void Report(const char* what, std::vector<double> samples) {
 class Drummer {
 public:
     Drummer(testsupport::FakeMidiInBackend& midi, std::vector<Clock::time_point>& pushed)
-        : m_Midi(midi), m_Pushed(pushed), m_Thread([this] { Run(); }) {}
+        : m_Midi(midi), m_Pushed(pushed), m_Messages(Messages()), m_Thread([this] { Run(); }) {}
     ~Drummer() {
         m_Notes.store(-1);
         m_Round.fetch_add(1);
@@ -64,6 +66,14 @@ public:
     }
 
 private:
+    // Each pad's note-on, made once so that a round allocates only what the path does.
+    static std::vector<std::vector<std::uint8_t>> Messages() {
+        std::vector<std::vector<std::uint8_t>> messages;
+        for (int pad = 0; pad < kPads; ++pad)
+            messages.push_back({0x99, static_cast<std::uint8_t>(kBaseNote + pad), 100});
+        return messages;
+    }
+
     void Run() {
         int seen = 0;
         for (;;) {
@@ -74,7 +84,7 @@ private:
             for (int i = 0; i < notes; ++i) {
                 const int pad = (m_FirstPad + i) % kPads;
                 m_Pushed[pad] = Clock::now();
-                m_Midi.Push(kPort, {0x99, static_cast<std::uint8_t>(kBaseNote + pad), 100});
+                m_Midi.Push(kPort, m_Messages[static_cast<size_t>(pad)]);
             }
             m_Done.store(seen);
         }
@@ -84,6 +94,7 @@ private:
     std::vector<Clock::time_point>& m_Pushed;
     std::atomic<int> m_Round{0}, m_Done{0}, m_Notes{0};
     int m_FirstPad = 0;  // written before m_Round is raised
+    const std::vector<std::vector<std::uint8_t>> m_Messages;
     std::thread m_Thread;
 };
 
@@ -134,11 +145,14 @@ int main() {
     };
 
     std::vector<double> single;
+    bench::Samples rounds;
+    rounds.micros.reserve(kSingleRounds);
+    rounds.allocations.reserve(kSingleRounds);
     for (int r = 0; r < kSingleRounds; ++r) {
         nextFrame();
         const int pad = r % kPads;
         const int before = heardCount.load();
-        drummer.Play(1, pad);
+        bench::Measure(rounds, [&] { drummer.Play(1, pad); });
         if (heardCount.load() != before + 1) {
             std::fprintf(stderr, "a single hit was lost\n");
             return 1;
@@ -163,6 +177,12 @@ int main() {
     Report("single hits", single);
     Report("10-pad burst, each hit", burstHits);
     Report("10-pad burst, first push to last", burstWhole);
+    // The first rounds of each pad may still size buffers; the steady state is what follows. The
+    // fake MIDI system's list of the connections it delivers to is one allocation of each round.
+    std::vector<double> allocations(rounds.allocations.begin() + 2 * kPads, rounds.allocations.end());
+    std::sort(allocations.begin(), allocations.end());
+    std::printf("heap allocations of a single hit's round: median %.0f, max %.0f\n",
+                allocations[allocations.size() / 2], allocations.back());
     EventCenter::Clear();
     return 0;
 }

@@ -4,8 +4,11 @@
 // For the start, the middle and the end of the song it prints the time of a whole frame (the run's
 // scheduling, the scene's placement and pools, the draw-list build) and of the draw-list build
 // alone, and the heap allocations of each frame, counted by a replaced global operator new; the
-// start includes the frames in which the pools fill. The same run on the null scene, last, shows
-// what of it is the run's own.
+// start includes the frames in which the pools fill. The same run on the null scene shows what of it
+// is the run's own. Last, the null scene and the default lane scene once more without auto play: a
+// drummer hits every drum chip through the input bus ("PadEvent") in the frame its time comes, and
+// the heap allocations of each hit (judgement, score, gauge, the scene's queued work) are counted
+// apart from the frames'.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +18,9 @@
 
 #include "AllocationCounter.h"
 #include "charts/CChip.h"
+#include "charts/EnumConverter.h"
+#include "core/EventCenter.h"
+#include "core/EventKey.h"
 #include "core/LocalConfig.h"
 #include "core/Loom.h"
 #include "engine/Log.h"
@@ -46,7 +52,25 @@ struct Segment {
 
 using bench::Measure;
 
-void Report(const std::string& what, Samples s) {
+// The drum chips of the song in time order, as a drummer plays them.
+struct DueHit {
+    double time_ms;
+    EPad pad;
+};
+
+std::vector<DueHit> DueHits(const SongFile& song) {
+    std::vector<DueHit> hits;
+    for (const auto& chip : song.listChip) {
+        if (!chip->IsDrumsVisableChip()) continue;
+        const EPad pad = EnumConverter::EPadFromChannel(chip->Channel);
+        if (pad != EPad::Unknown) hits.push_back({static_cast<double>(chip->noteOnTime_ms), pad});
+    }
+    std::sort(hits.begin(), hits.end(),
+              [](const DueHit& a, const DueHit& b) { return a.time_ms < b.time_ms; });
+    return hits;
+}
+
+void Report(const std::string& what, Samples s, const char* per = "frame") {
     if (s.micros.empty()) {
         std::printf("%-34s no frames\n", what.c_str());
         return;
@@ -57,11 +81,10 @@ void Report(const std::string& what, Samples s) {
         const size_t i = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size()))) - 1;
         return v[std::min(i, v.size() - 1)];
     };
-    std::printf(
-        "%-34s n=%-5zu median %8.1f us   p99 %8.1f us   allocations per frame: median %llu, max %llu\n",
-        what.c_str(), s.micros.size(), at(s.micros, 0.5), at(s.micros, 0.99),
-        static_cast<unsigned long long>(at(s.allocations, 0.5)),
-        static_cast<unsigned long long>(s.allocations.back()));
+    std::printf("%-34s n=%-5zu median %8.1f us   p99 %8.1f us   allocations per %s: median %llu, max %llu\n",
+                what.c_str(), s.micros.size(), at(s.micros, 0.5), at(s.micros, 0.99), per,
+                static_cast<unsigned long long>(at(s.allocations, 0.5)),
+                static_cast<unsigned long long>(s.allocations.back()));
 }
 
 runtest::ChartBuilder DenseChart() {
@@ -94,8 +117,9 @@ void EndRun() {
     LocalConfig::RestoreDefaults();
 }
 
-// False when the run did not start (on the default lane scene, unless `laneScene` is false).
-bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
+// False when the run did not start (on the default lane scene, unless `laneScene` is false). With
+// `hits`, auto play is off and every drum chip is hit through the input bus instead.
+bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool hits = false) {
     testsupport::TestAppOptions appOptions;
     appOptions.dataFolder = CHIPFALL_BUILD_DATA_DIR;
     appOptions.screenWidth = 1280;
@@ -105,7 +129,7 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
     LocalConfig::laneNumber = 8;
     LocalConfig::b3D = true;
     LocalConfig::gameDifficulty = difficulty;
-    LocalConfig::bAutoPlay = true;
+    LocalConfig::bAutoPlay = !hits;
     LocalConfig::bMute = true;
     GameRules::SetGameRules(gametest::SampleGameConfig());
     LaneScenes scenes;
@@ -142,6 +166,30 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
         s.build.micros.reserve(1000);
         s.build.allocations.reserve(1000);
     }
+    const std::vector<DueHit> due = hits ? DueHits(run.songFile) : std::vector<DueHit>{};
+    size_t nextHit = 0;
+    Samples hitSamples, middleHits;  // every hit of the song; those of the middle segment
+    hitSamples.micros.reserve(due.size());
+    hitSamples.allocations.reserve(due.size());
+    middleHits.micros.reserve(due.size());
+    middleHits.allocations.reserve(due.size());
+    // The chips whose time has come, each hit once, on the bus as a device raises them.
+    const auto playDue = [&] {
+        const double now = run.LastedTime_ms.load();
+        for (; nextHit < due.size() && due[nextHit].time_ms <= now; ++nextHit) {
+            STInputEvent hit;
+            hit.DeviceType = EInputDevice::MidiIn;
+            hit.DeviceID = 1;
+            hit.Pad = due[nextHit].pad;
+            hit.Velocity = 100;
+            Measure(hitSamples,
+                    [&] { EventCenter::Broadcast(EventKey::PadEvent, EInputDevice::MidiIn, 1, hit); });
+            if (now >= segments[1].from_ms && now < segments[1].to_ms) {
+                middleHits.micros.push_back(hitSamples.micros.back());
+                middleHits.allocations.push_back(hitSamples.allocations.back());
+            }
+        }
+    };
     // A guard past the song's end, should the run never stop.
     for (int frames = 0; run.GetGameState() == GameState::Playing && frames < (kBars + 30) * 60; ++frames) {
         const double t = run.LastedTime_ms.load();
@@ -150,9 +198,11 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
             if (t >= s.from_ms && t < s.to_ms) segment = &s;
         }
         if (!segment) {
+            playDue();
             driver.Step(kDt);
             continue;
         }
+        playDue();
         Measure(segment->frame, [&] { driver.Step(kDt); });
         Measure(segment->build, [&] { engine::DrawListBuilder::Build(app.Runtime(), scratch); });
         if (scene) mostShown = std::max(mostShown, scene->m_ObjPool.ShownCount());
@@ -168,6 +218,15 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true) {
         Report(std::string("  frame, ") + s.name, s.frame);
         Report(std::string("  draw-list build, ") + s.name, s.build);
     }
+    if (hits) {
+        const auto player = run.CurrentPlayerData();
+        std::printf("  %zu hits raised: %d Perfect, %d Good, %d Miss\n", nextHit,
+                    player ? player->perfectNum : 0, player ? player->goodNum : 0,
+                    player ? player->missNum : 0);
+        // The first hit of a program also sizes the main-thread queues.
+        Report("  one hit, whole song", hitSamples, "hit");
+        Report(std::string("  one hit, ") + segments[1].name, middleHits, "hit");
+    }
     EndRun();
     return true;
 }
@@ -180,5 +239,7 @@ int main() {
     const bool straight = PlayThrough("straight track", 0);
     const bool spline = PlayThrough("spline track", 1);
     const bool alone = PlayThrough("the run alone, null scene", 0, false);
-    return straight && spline && alone ? 0 : 1;
+    const bool aloneHits = PlayThrough("the run alone with pad hits, null scene", 0, false, true);
+    const bool sceneHits = PlayThrough("straight track with pad hits", 0, true, true);
+    return straight && spline && alone && aloneHits && sceneHits ? 0 : 1;
 }

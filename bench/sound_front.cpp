@@ -1,6 +1,7 @@
 // The drum path's latency through the sound front: from PlayDrumPad on a MIDI-like thread to the
 // first audible sample leaving the mix, on SDL (its dummy driver unless SDL_AUDIODRIVER names a
-// real one) and on the offline output pulled by a rendering thread at the device's pace.
+// real one) and on the offline output pulled by a rendering thread at the device's pace. Also the
+// heap allocations of each PlayDrumPad call, counted by a replaced global operator new.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "core/AppConst.h"
 #include "core/LocalConfig.h"
 #include "engine/Runtime.h"
@@ -136,14 +138,14 @@ private:
 class MidiThread {
 public:
     explicit MidiThread(FmodMusicManager& front)
-        : m_Thread([this, &front] {
+        : m_Calls(Reserved(kHits)), m_Thread([this, &front] {
               while (!m_Quit.load()) {
                   if (!m_Go.exchange(false)) {
                       std::this_thread::yield();
                       continue;
                   }
                   m_Played = Clock::now();
-                  front.PlayDrumPad(-1, Kessaro::EChannel::Snare, false);
+                  bench::Measure(m_Calls, [&] { front.PlayDrumPad(-1, Kessaro::EChannel::Snare, false); });
                   m_Done = true;
               }
           }) {}
@@ -157,8 +159,18 @@ public:
         while (!m_Done.load()) std::this_thread::yield();
         return m_Played;
     }
+    // The calls so far; read once the thread has been told no more.
+    const bench::Samples& Calls() const { return m_Calls; }
 
 private:
+    static bench::Samples Reserved(size_t n) {
+        bench::Samples s;
+        s.micros.reserve(n);
+        s.allocations.reserve(n);
+        return s;
+    }
+
+    bench::Samples m_Calls;
     std::atomic<bool> m_Go{false};
     std::atomic<bool> m_Done{false};
     std::atomic<bool> m_Quit{false};
@@ -196,6 +208,10 @@ void MeasureHits(benchmark::State& state, BenchProgram& program, FmodMusicManage
     state.counters["p99_ms"] = Percentile(latencies, 0.99);
     state.counters["worst_ms"] = Percentile(latencies, 1.0);
     state.counters["block_ms"] = 1000.0 * front.System().BlockFrames() / front.System().SampleRate();
+    // The first call may still size the voice list; the steady state is what follows.
+    std::vector<double> allocations(midi.Calls().allocations.begin() + 1, midi.Calls().allocations.end());
+    state.counters["allocs_per_hit_median"] = Percentile(allocations, 0.5);
+    state.counters["allocs_per_hit_max"] = Percentile(allocations, 1.0);
     state.SetLabel(front.System().OutputName());
 }
 

@@ -89,6 +89,7 @@ void Loom::Awake() {
     q.actions.clear();
     q.delayed.clear();
     q.accepting = true;
+    queueNumber = ++lastQueueNumber;
 }
 
 void Loom::OnDestroy() {
@@ -97,6 +98,7 @@ void Loom::OnDestroy() {
         // Once this returns no producer is still reading this instance's frame time.
         std::scoped_lock lock(q.actionsLock, q.delayedLock);
         q.accepting = false;
+        queueNumber = 0;
         q.actions.clear();
         q.delayed.clear();
     }
@@ -144,15 +146,17 @@ void Loom::Update() {
     {
         std::lock_guard lock(q.delayedLock);
         _currentDelayed.clear();
-        std::vector<DelayedQueueItem> keep;
+        // The waiting ones go to a list kept from frame to frame, so a wait allocates nothing.
+        _keptDelayed.clear();
         for (auto& item : q.delayed) {
             if (item.time <= now) {
                 _currentDelayed.push_back(std::move(item));
             } else {
-                keep.push_back(std::move(item));
+                _keptDelayed.push_back(std::move(item));
             }
         }
-        q.delayed.swap(keep);
+        q.delayed.swap(_keptDelayed);
+        _keptDelayed.clear();
     }
     for (auto& item : _currentDelayed) {
         try {

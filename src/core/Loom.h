@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -22,6 +23,11 @@ public:
     // Callable from any thread. time 0: the next frame; otherwise the first frame whose time is
     // at least `time` seconds later. Dropped once the application has shut down.
     static void QueueOnMainThread(Action action, float time = 0);
+
+    // The number of the main-thread queue now taking actions, 0 while none does; each start of the
+    // queue takes a new one. Work kept in a list of its own beside the queue drops what an earlier
+    // queue was to run, as the queue drops its actions at shut-down.
+    static uint64_t QueueNumber() { return queueNumber.load(); }
 
     // Runs the action on a pool thread; waits in 1 ms sleeps while 8 jobs run. An exception in the
     // job is logged and dropped; the slot is released all the same.
@@ -50,9 +56,12 @@ private:
     static void RunAction(const Action& action);
 
     static inline std::atomic<int> numThreads{0};
+    static inline std::atomic<uint64_t> queueNumber{0};
+    static inline uint64_t lastQueueNumber = 0;  // written holding both locks
     static inline std::atomic<Loom*> _current{nullptr};
     static inline std::atomic<bool> initialized{false};
 
     std::vector<Action> _currentActions;
     std::vector<DelayedQueueItem> _currentDelayed;
+    std::vector<DelayedQueueItem> _keptDelayed;
 };

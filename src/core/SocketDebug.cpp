@@ -92,6 +92,11 @@ void SocketDebug::Send(const std::string& str) {
     if (m_Instance) m_Instance->Enqueue(str);
 }
 
+bool SocketDebug::IsHeard() {
+    std::lock_guard lock(s_InstanceLock);
+    return m_Instance && m_Instance->HasClient();
+}
+
 void SocketDebug::Enqueue(const std::string& str) {
     {
         std::lock_guard lock(m_Mutex);

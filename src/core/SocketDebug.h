@@ -35,6 +35,9 @@ public:
     static SocketDebug* Instance();
     // Queues the text for the connected client; nothing when there is no feed or no client.
     static void Send(const std::string& str);
+    // Whether a text sent now would reach a client: senders of frequent events skip building
+    // their text otherwise.
+    static bool IsHeard();
 
     // Binds 127.0.0.1:Port and starts the threads; a failure is logged and the feed stays off.
     bool openServer();

@@ -84,6 +84,83 @@ void GameLogic::QueueForStart(uint64_t generation, F&& work) {
     });
 }
 
+// The hits of every drum logic leave their work here, and the main-thread queue gets a call that
+// captures nothing (which std::function keeps without a heap block): a hit from an input thread
+// allocates nothing once the buffers have grown. Each call runs all the work there is, so the work
+// of one logic keeps its order.
+struct GameLogic::HitWorkQueue {
+    std::mutex lock;
+    std::vector<HitWork> pending;  // guarded by lock
+    std::vector<HitWork> running;  // main thread, while draining
+    bool draining = false;         // guarded by lock
+};
+
+GameLogic::HitWorkQueue& GameLogic::SharedHitWork() {
+    static HitWorkQueue* queue = [] {
+        // Never destroyed: work may still be queued at exit.
+        auto* q = new HitWorkQueue;
+        q->pending.reserve(64);
+        q->running.reserve(64);
+        return q;
+    }();
+    return *queue;
+}
+
+void GameLogic::QueueHitWork(uint64_t generation, HitWork work) {
+    // Without a main-thread queue the work is dropped, as the queue would drop it.
+    work.queueNumber = Loom::QueueNumber();
+    if (work.queueNumber == 0) return;
+    work.logic = weak_from_this();
+    work.generation = generation;
+    HitWorkQueue& queue = SharedHitWork();
+    {
+        std::lock_guard lock(queue.lock);
+        queue.pending.push_back(std::move(work));
+    }
+    Loom::QueueOnMainThread(&GameLogic::RunQueuedHitWork);
+}
+
+void GameLogic::RunQueuedHitWork() {
+    HitWorkQueue& queue = SharedHitWork();
+    {
+        std::lock_guard lock(queue.lock);
+        if (queue.draining || queue.pending.empty()) return;
+        queue.draining = true;
+        queue.running.swap(queue.pending);
+    }
+    const uint64_t queueNumber = Loom::QueueNumber();
+    for (const HitWork& work : queue.running) {
+        // Work of a queue that has shut down, whose call was dropped with it, is dropped too.
+        if (work.queueNumber != queueNumber) continue;
+        // One failing piece is logged; the others still run, as queued actions do.
+        try {
+            const auto self = std::static_pointer_cast<GameLogic>(work.logic.lock());
+            if (self && self->m_Generation.load() == work.generation) self->RunHitWork(work);
+        } catch (const std::exception& e) {
+            engine::Log::Exception(std::string("Hit work: ") + e.what());
+        } catch (...) {
+            engine::Log::Exception("Hit work: unknown exception");
+        }
+    }
+    queue.running.clear();
+    std::lock_guard lock(queue.lock);
+    queue.draining = false;
+}
+
+void GameLogic::RunHitWork(const HitWork& work) {
+    switch (work.kind) {
+        case HitWork::Kind::GaugeChange:
+            ShowGaugeChange(work.change);
+            break;
+        case HitWork::Kind::ResumeIfWaitDone:
+            ResumeIfWaitDone();
+            break;
+        case HitWork::Kind::SceneHit:
+            if (m_Scene) m_Scene->OnHitEvent(work.type, work.hit);
+            break;
+    }
+}
+
 GameLogic::Effect& GameLogic::AddEffect(Effect::Kind kind, CChip* chip, double time_ms, int number,
                                         int bgmOffset_ms) {
     Effect& e = m_Effects.emplace_back();
@@ -413,7 +490,7 @@ void GameLogic::RunEffects() {
                 if (m_Scene) m_Scene->DestoryChipGameObject(*e.chip);
                 break;
             case Effect::Kind::ChipFeed:
-                SocketDebug::Send(SocketDebug::ChipEvent(e.number));
+                if (SocketDebug::IsHeard()) SocketDebug::Send(SocketDebug::ChipEvent(e.number));
                 break;
             case Effect::Kind::PlayBgm:
                 sound.PlayBGM(e.chip->Channel, e.number, e.chip->noteOnTime_ms, e.time_ms, e.bgmOffset_ms);
@@ -578,13 +655,22 @@ void GameLogic::OnPadEvent(EInputDevice type, int playerId, EPad pad, double tim
     if (current) PlaySoundEffectImmediate(EInputDevice::Keyboard, chip, pad);
 
     if (change != PowerGauge::EChange::None) {
-        QueueForStart(generation, [change](GameLogic& self) { self.ShowGaugeChange(change); });
+        HitWork work;
+        work.kind = HitWork::Kind::GaugeChange;
+        work.change = change;
+        QueueHitWork(generation, std::move(work));
     }
-    if (resume) QueueForStart(generation, [](GameLogic& self) { self.ResumeIfWaitDone(); });
+    if (resume) {
+        HitWork work;
+        work.kind = HitWork::Kind::ResumeIfWaitDone;
+        QueueHitWork(generation, std::move(work));
+    }
     if (!current) return;
-    QueueForStart(generation, [type, hit](GameLogic& self) {
-        if (self.m_Scene) self.m_Scene->OnHitEvent(type, hit);
-    });
+    HitWork sceneHit;
+    sceneHit.kind = HitWork::Kind::SceneHit;
+    sceneHit.type = type;
+    sceneHit.hit = hit;
+    QueueHitWork(generation, std::move(sceneHit));
     if (versus) {
         nlohmann::ordered_json content;
         content["order"] = "Hit";

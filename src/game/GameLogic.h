@@ -173,6 +173,25 @@ private:
     // start of that number (read under the play-state lock, with the state the work describes).
     template <typename F>
     void QueueForStart(uint64_t generation, F&& work);
+
+    // The main-thread work of a hit, as a plain record: a hit queues it without allocating.
+    struct HitWork {
+        enum class Kind : uint8_t { GaugeChange, ResumeIfWaitDone, SceneHit };
+        std::weak_ptr<BaseGameLogic> logic;
+        uint64_t generation = 0;
+        uint64_t queueNumber = 0;  // of the main-thread queue it was queued in
+        Kind kind = Kind::SceneHit;
+        EInputDevice type = EInputDevice::Unknown;
+        PowerGauge::EChange change = PowerGauge::EChange::None;
+        HitEvent hit;
+    };
+    struct HitWorkQueue;
+    static HitWorkQueue& SharedHitWork();
+    // Like QueueForStart, in the same main-thread queue and order; any thread.
+    void QueueHitWork(uint64_t generation, HitWork work);
+    // Runs every hit's work queued so far, in order (main thread).
+    static void RunQueuedHitWork();
+    void RunHitWork(const HitWork& work);
     HitEvent TotalsEventLocked() const;
     bool IsLaneOpen(ELane lane) const;
     void SetWindowLocked(bool flipped);

@@ -182,15 +182,17 @@ IStaffLogic* GameRun::StaffLogic() const { return dynamic_cast<IStaffLogic*>(&Lo
 
 template <typename F>
 void GameRun::ForEachLogic(F&& f) const {
-    // A logic may replace a slot meanwhile: walk the logics there were when the call began.
-    std::vector<std::shared_ptr<BaseGameLogic>> logics;
+    // A logic may replace a slot meanwhile: walk the logics there were when the call began. The
+    // slots are keyed by LogicType, so they fit on the stack (this runs every frame and nests).
+    std::array<std::shared_ptr<BaseGameLogic>, kLogicTypeCount> logics;
+    size_t count = 0;
     {
         std::lock_guard lock(m_LogicLock);
         for (const auto& [type, logic] : m_GameLogic) {
-            if (logic) logics.push_back(logic);
+            if (logic && count < logics.size()) logics[count++] = logic;
         }
     }
-    for (const auto& logic : logics) f(*logic);
+    for (size_t i = 0; i < count; ++i) f(*logics[i]);
 }
 
 void GameRun::SetGameState(GameState state) {
@@ -400,6 +402,7 @@ void GameRun::ResetPlayerData(int drumChips) {
     for (int id = 0; id < m_DeviceNumber; ++id) {
         auto data = std::make_shared<PlayerData>();
         data->fullCredit = fullCredit;
+        data->Reserve(songFile.listChip.size(), static_cast<size_t>(std::max(drumChips, 0)));
         m_PlayerData[id] = std::move(data);
     }
 }

@@ -2,7 +2,12 @@
 // notation view.
 #pragma once
 
+#include <cstddef>
+
 enum class LogicType : int {
     Game = 0,
     Staff = 1,
 };
+
+// How many slots a run can have: one more than the last type above.
+inline constexpr std::size_t kLogicTypeCount = static_cast<std::size_t>(LogicType::Staff) + 1;

@@ -63,6 +63,12 @@ void PlayerData::CalcStable(float e) {
     m_Stable = a > 0.0f ? a * 100.0f : 0.0f;
 }
 
+void PlayerData::Reserve(size_t chips, size_t drumChips) {
+    m_HitOffset.reserve(drumChips);
+    m_HitChipList.reserve(drumChips);
+    m_HitChipMask.reserve(chips);
+}
+
 void PlayerData::AddHitChip(int chipIndex) {
     if (chipIndex < 0 || ContainsHitChip(chipIndex)) return;
     const auto index = static_cast<size_t>(chipIndex);

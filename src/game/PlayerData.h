@@ -2,6 +2,7 @@
 // timing measures shown with the results, accuracy and stability.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "game/Judge.h"
@@ -32,6 +33,10 @@ public:
     // Stability falls from 100 when every error is the same to 0 when the errors lie 400 ms or
     // more above the earliest one on average; it needs two errors.
     void CalcStable(float error_ms);
+
+    // Room for the hits of a song of that many chips, that many of them drum chips, so that a hit
+    // never grows a list.
+    void Reserve(size_t chips, size_t drumChips);
 
     // The chips (indexes in the song's chip list) this player has hit, in the order hit.
     void AddHitChip(int chipIndex);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -116,6 +117,18 @@ TEST_F(SocketDebugTest, AClientGetsOnlyTheEventsAfterItConnected) {
     const std::string expected = SocketDebug::GameStartEvent() + SocketDebug::ChipEvent(2);
     EXPECT_EQ(client.Read(expected.size(), 2000), expected);
     EXPECT_EQ(client.Read(1, 100), "");  // nothing more, no delimiter
+}
+
+TEST_F(SocketDebugTest, IsHeardOnlyWhileAClientIsConnected) {
+    EXPECT_FALSE(SocketDebug::IsHeard()) << "no feed";
+    auto& feed = StartFeed();
+    EXPECT_FALSE(SocketDebug::IsHeard()) << "a feed without a client";
+    auto client = std::make_unique<TestClient>(feed.BoundPort());
+    ASSERT_TRUE(WaitFor([&] { return feed.HasClient(); }));
+    EXPECT_TRUE(SocketDebug::IsHeard());
+    client.reset();
+    ASSERT_TRUE(WaitFor([&] { return !feed.HasClient(); }));
+    EXPECT_FALSE(SocketDebug::IsHeard()) << "the client left";
 }
 
 TEST_F(SocketDebugTest, TextFromTheClientIsReadAndIgnored) {

@@ -664,6 +664,36 @@ TEST(GameLogic, AHitOfAnEarlierStartNeverReachesTheSceneOfARestart) {
     }
 }
 
+TEST(GameLogic, HitsOfOneFrameReachTheSceneInArrivalOrder) {
+    DrumPlay play;
+    play.Make(play.Options(OneSnare()));
+    play.Start();
+    play.StepTo(500);  // nothing within reach: each hit is judged None
+    play.scene->ClearCalls();
+    const std::vector<EPad> pads{EPad::BD, EPad::HH, EPad::SD, EPad::FT, EPad::BD};
+    for (EPad pad : pads) play.Hit(pad);
+    EXPECT_TRUE(play.HitEvents().empty()) << "the scene hears of hits in the next frame";
+    play.world.driver.Step();
+    std::vector<EPad> heard;
+    for (const HitEvent& h : play.HitEvents()) heard.push_back(h.m_Pad);
+    EXPECT_EQ(heard, pads);
+}
+
+TEST(GameLogic, AHitWhoseLogicIsGoneBeforeTheNextFrameReachesNothing) {
+    DrumPlay play;
+    play.Make(play.Options(OneSnare()));
+    play.Start();
+    play.StepTo(990);
+    play.scene->ClearCalls();
+    play.Hit(EPad::SD);
+    play.run->AddLogic(LogicType::Game, nullptr);
+    const std::weak_ptr<GameLogic> gone = play.logic;
+    play.logic.reset();
+    ASSERT_TRUE(gone.expired());
+    play.world.driver.Step();
+    EXPECT_TRUE(play.HitEvents().empty());
+}
+
 TEST(GameLogic, ARestartReturnsFromWriteModeListAndFlippedWindow) {
     DrumPlay play;
     play.Make(play.Options(OneSnare()));
@@ -712,6 +742,31 @@ TEST(GameLogic, WaitForInputStopsPlayUntilEveryChipOfThePositionIsHit) {
     EXPECT_EQ(play.run->GetGameState(), GameState::Playing);
     EXPECT_EQ(play.Player().goodNum, 2);  // 70 ms late on the frozen clock
     EXPECT_EQ(play.Player().missNum, 0);
+}
+
+TEST(GameLogic, AHitsWorkLeftInTheQueueOfAnAppThatShutDownIsDropped) {
+    std::shared_ptr<GameRun> earlier;
+    {
+        DrumPlay play;
+        auto options = play.Options(ChartBuilder().Bpm(120).Bgm(0).Chips(0, dtx::kSnare, "0001"));
+        options.isWaitUserInput = true;
+        play.Make(options);
+        play.Start();
+        play.StepTo(1060);
+        play.world.driver.Step();
+        ASSERT_EQ(play.run->GetGameState(), GameState::Pause);
+        play.Hit(EPad::SD);  // ends the wait: the resume is queued for the next frame, which never comes
+        earlier = play.run;
+    }
+    DrumPlay next;
+    next.Make(next.Options(OneSnare()));
+    next.Start();
+    next.StepTo(990);
+    next.Hit(EPad::SD);
+    next.world.driver.Step();
+    ASSERT_EQ(next.HitEvents().size(), 1u) << "the new app's own hit is shown";
+    EXPECT_EQ(earlier->GetGameState(), GameState::Pause);
+    EXPECT_EQ(next.run->GetGameState(), GameState::Playing);
 }
 
 TEST(GameLogic, AChipListedBeforeOneThatPassesFirstIsStillHandled) {
