@@ -287,6 +287,11 @@ void MpvVideoPlayer::Handle(const mpv_event& e) {
             }
             break;
         }
+        case MPV_EVENT_PLAYBACK_RESTART:
+            // A seek has landed. While paused, libmpv may have announced the frame before the
+            // seek's frame and not announce that one: draw what it shows now.
+            m_RedrawWanted = true;
+            break;
         case MPV_EVENT_COMMAND_REPLY:
             if (e.reply_userdata == kSeekReply && m_SeeksInFlight > 0) --m_SeeksInFlight;
             break;
@@ -453,7 +458,9 @@ bool MpvVideoPlayer::RenderFrame(GlTexture& texture, bool force) {
         m_FboTexture = texture.GlName();
         fresh = true;
     }
-    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !fresh && !force) return false;
+    const bool redraw = m_RedrawWanted;
+    m_RedrawWanted = false;
+    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !fresh && !force && !redraw) return false;
 
     mpv_opengl_fbo fbo{static_cast<int>(m_Fbo), size.x, size.y, GL_RGBA8};
     int flip = 0;  // row 0 of the texture holds the movie's top row, as every texture here does

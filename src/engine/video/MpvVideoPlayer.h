@@ -93,6 +93,7 @@ private:
     std::shared_ptr<StreamTexture> m_Stream;
     Options m_Options;
     Handlers m_Handlers;
+    bool m_RedrawWanted = false;              // a seek landed: draw the frame once more (main thread)
     std::atomic<bool> m_RenderWanted{false};  // set on libmpv's thread
 
     EVideoState m_State = EVideoState::Idle;
