@@ -13,3 +13,15 @@ e2e_exit_code() {
     echo "$1"
   fi
 }
+
+# Asks the game PID to quit as a closed window would, and fails (with the caller's fail) unless it
+# quit in order: a clean exit as judged above, and the log's last line.
+#   e2e_quit_in_order PID OUTPUT_FILE LOG
+e2e_quit_in_order() {
+  local rc=0
+  kill -TERM "$1"
+  wait "$1" || rc=$?
+  rc=$(e2e_exit_code "$rc" "$2")
+  [ "$rc" -eq 0 ] || fail "the game exited with $rc"
+  tail -n 1 "$3" | grep -q 'Application quit !' || fail "no orderly quit"
+}

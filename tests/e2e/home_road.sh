@@ -7,16 +7,7 @@
 #   home_road.sh GAME SERVER SHOTS_DIR
 set -euo pipefail
 game="$1"; server="$2"; shots="$3"
-# A display of its own: keys go to the focused window, and the other window tests of a parallel run
-# open theirs on the shared display.
-if [ -z "${CHIPFALL_E2E_OWN_DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps)"; exit 1; }
-  CHIPFALL_E2E_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
-command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-deps)"; exit 1; }
-# xdotool drives an X window: SDL must open one, not draw offscreen.
-unset SDL_VIDEODRIVER
-export LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/own_display.sh" "$0" "$@"
 mkdir -p "$shots"
 rm -f "$shots"/home_road_*.png
 
@@ -118,13 +109,8 @@ await 'Home screen shown' 2 30 "the home screen after the results"
 sleep 1
 picture home_again
 
-kill -TERM "$game_pid"
-rc=0
-wait "$game_pid" || rc=$?
+e2e_quit_in_order "$game_pid" "$dir/game.txt" "$log"
 game_pid=
-rc=$(e2e_exit_code "$rc" "$dir/game.txt")
-[ "$rc" -eq 0 ] || fail "the game exited with $rc"
-tail -n 1 "$log" | grep -q 'Application quit !' || fail "no orderly quit"
 
 # The road in the order a player walks it.
 prev=0

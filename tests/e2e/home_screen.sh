@@ -6,16 +6,7 @@
 #   home_screen.sh GAME SERVER SHOTS_DIR
 set -euo pipefail
 game="$1"; server="$2"; shots="$3"
-# A display of its own: keys and clicks go to the focused window, and the other window tests of a
-# parallel run open theirs on the shared display.
-if [ -z "${CHIPFALL_E2E_OWN_DISPLAY:-}" ]; then
-  command -v xvfb-run >/dev/null || { echo "xvfb-run is missing (scripts/install-deps)"; exit 1; }
-  CHIPFALL_E2E_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
-command -v xdotool >/dev/null || { echo "xdotool is missing (scripts/install-deps)"; exit 1; }
-# xdotool drives an X window: SDL must open one, not draw offscreen.
-unset SDL_VIDEODRIVER
-export LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/own_display.sh" "$0" "$@"
 mkdir -p "$shots"
 
 . "$(dirname "$0")/lib.sh"

@@ -33,13 +33,8 @@ done
 log="$dir/game/Player.log"
 e2e_wait_for_line "$log" 'Start song: results ' || fail "the game logged no results"
 
-kill -TERM "$game_pid"
-rc=0
-wait "$game_pid" || rc=$?
+e2e_quit_in_order "$game_pid" "$dir/game.txt" "$log"
 game_pid=
-rc=$(e2e_exit_code "$rc" "$dir/game.txt")
-[ "$rc" -eq 0 ] || fail "the game exited with $rc"
-tail -n 1 "$log" | grep -q 'Application quit !' || fail "no orderly quit"
 
 line=$(sed -n 's/.*Start song: results \(perfect=.*\)$/\1/p' "$log")
 read -r perfect good miss maxcombo score < <(echo "$line" | sed 's/[a-z]*=//g')
