@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/HttpRequest.h"
+#include "engine/io/HttpRequest.h"
 #include "library/PackageUnpacker.h"
 #include "server/GameServer.h"
 #include "server/ServerSettings.h"

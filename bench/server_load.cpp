@@ -37,7 +37,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/AtomicFile.h"
+#include "engine/io/AtomicFile.h"
 #include "net/FrameReader.h"
 #include "net/ServerFrame.h"
 #include "server/ServerSettings.h"

@@ -28,8 +28,20 @@ function(chipfall_library name folder)
     set_property(GLOBAL APPEND PROPERTY CHIPFALL_LIBRARIES ${name})
 endfunction()
 
+# Declares a room of a library, one of its sub-folders, and the rooms of the same library its files
+# may include (folders relative to src/; the library's own folder stands for its top-level files):
+#
+#   chipfall_room(ui/home ui/framework ui/dialogs)
+#
+# Once a library declares a room, each of its sub-folders with sources must be one.
+function(chipfall_room folder)
+    list(JOIN ARGN " " listed)
+    set_property(GLOBAL APPEND PROPERTY CHIPFALL_ROOMS "room ${folder} ${listed}")
+endfunction()
+
 # Writes the folder graph the layering check reads: one line per chipfall_library,
-# "<library> <folder> <linked chipfall libraries...>", read from the targets as configured.
+# "<library> <folder> <linked chipfall libraries...>", read from the targets as configured, and one
+# per chipfall_room.
 function(chipfall_write_link_graph file)
     get_property(libraries GLOBAL PROPERTY CHIPFALL_LIBRARIES)
     set(text "# library folder links...\n")
@@ -50,6 +62,10 @@ function(chipfall_write_link_graph file)
         endforeach()
         list(JOIN own " " own)
         string(APPEND text "${library} ${folder} ${own}\n")
+    endforeach()
+    get_property(rooms GLOBAL PROPERTY CHIPFALL_ROOMS)
+    foreach(room IN LISTS rooms)
+        string(APPEND text "${room}\n")
     endforeach()
     file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
 endfunction()

@@ -1,12 +1,12 @@
 // Fuzz target of the standard MIDI file reader: any bytes give a file or a message, never a crash,
 // and a file that is read keeps the reader's promises.
-// fuzz-sources: engine/MidiFile.cpp
+// fuzz-sources: engine/midi/MidiFile.cpp
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "engine/MidiFile.h"
+#include "engine/midi/MidiFile.h"
 
 namespace {
 

@@ -5,8 +5,13 @@ A file may include the headers of its own folder and of the folders its library 
 through the libraries those link. The base folder (the engine) links no other folder. The links
 themselves form no cycle, and every source folder belongs to a library.
 
+A library may be divided into rooms, its first-level sub-folders: once it declares one, every
+sub-folder with sources must be a declared room, and a room includes of its own library only itself
+and the rooms it lists (the library's top-level files are the room named by the library's folder).
+
 Usage: check_layering.py GRAPH SRC [--base FOLDER]
-GRAPH has one line per library, "<library> <folder> <linked libraries...>" (CMake writes it).
+GRAPH has one line per library, "<library> <folder> <linked libraries...>", and one per room,
+"room <folder> <rooms it may include...>" (CMake writes it).
 """
 
 import argparse
@@ -19,17 +24,20 @@ SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc", ".inl"}
 
 
 def read_graph(path):
-    folders, links = {}, {}
+    folders, links, rooms = {}, {}, {}
     for number, line in enumerate(Path(path).read_text().splitlines(), 1):
         words = line.split("#", 1)[0].split()
         if not words:
             continue
         if len(words) < 2:
             raise SystemExit(f"{path}:{number}: expected '<library> <folder> <links...>'")
+        if words[0] == "room":
+            rooms[words[1].strip("/")] = [w.strip("/") for w in words[2:]]
+            continue
         library, folder, linked = words[0], words[1].strip("/"), words[2:]
         folders[library] = folder
         links[library] = linked
-    return folders, links
+    return folders, links, rooms
 
 
 def find_cycle(links):
@@ -78,7 +86,42 @@ def owner(folders, relative):
     return best
 
 
-def check(folders, links, src, base):
+def room_of(folders, rooms, library, relative):
+    """The room of a file (relative to src/) in a library divided into rooms, else None."""
+    folder = folders[library]
+    if not any(r == folder or r.startswith(folder + "/") for r in rooms):
+        return None
+    rest = relative[len(folder) + 1:].split("/")
+    return folder if len(rest) == 1 else folder + "/" + rest[0]
+
+
+def check_rooms(folders, rooms, src, files):
+    errors = []
+    for room, listed in rooms.items():
+        library = owner(folders, room)
+        if library is None:
+            errors.append(f"room {room} lies in no folder library")
+            continue
+        for other in listed:
+            if other not in rooms and other != folders[library]:
+                errors.append(f"room {room} lists {other}, which is no room of {library}")
+    seen = set()
+    for path in files:
+        relative = path.relative_to(src).as_posix()
+        library = owner(folders, relative)
+        if library is None:
+            continue
+        room = room_of(folders, rooms, library, relative)
+        if room is None or room in seen:
+            continue
+        seen.add(room)
+        if room != folders[library] and room not in rooms:
+            errors.append(f"src/{room} has sources but is no room of {library}")
+    return errors
+
+
+def check(folders, links, src, base, rooms=None):
+    rooms = rooms or {}
     errors = []
     for library, linked in links.items():
         for other in linked:
@@ -96,6 +139,8 @@ def check(folders, links, src, base):
     for top in sorted(p for p in src.iterdir() if p.is_dir()):
         if any(f.is_relative_to(top) for f in files) and owner(folders, top.name) is None:
             errors.append(f"src/{top.name} has sources but no chipfall_library")
+
+    errors += check_rooms(folders, rooms, src, files)
 
     allowed = {library: reachable(links, library) | {library} for library in folders}
     for path in files:
@@ -120,6 +165,13 @@ def check(folders, links, src, base):
             if target is None:
                 continue  # a system or library header
             theirs = owner(folders, target)
+            if theirs == mine:
+                here = room_of(folders, rooms, mine, relative)
+                there = room_of(folders, rooms, mine, target)
+                if here != there and there not in rooms.get(here, []):
+                    errors.append(f'{where}: includes "{name}" of room {there}, which room {here} '
+                                  "does not list")
+                continue
             if theirs is None or theirs in allowed[mine]:
                 continue
             if mine in allowed[theirs]:
@@ -137,15 +189,16 @@ def main():
     parser.add_argument("src", type=Path)
     parser.add_argument("--base", default="engine", help="the folder that links no other (engine)")
     args = parser.parse_args()
-    folders, links = read_graph(args.graph)
-    errors, count = check(folders, links, args.src.resolve(), args.base)
+    folders, links, rooms = read_graph(args.graph)
+    errors, count = check(folders, links, args.src.resolve(), args.base, rooms)
     for error in errors:
         print(error, file=sys.stderr)
     if errors:
         print(f"layering: {len(errors)} problem(s); fix the include or the links in src/CMakeLists.txt",
               file=sys.stderr)
         return 1
-    print(f"layering: {count} files of {len(folders)} folders include only what their folders link")
+    print(f"layering: {count} files of {len(folders)} folders include only what their folders link"
+          + (f", {len(rooms)} rooms only what they list" if rooms else ""))
     return 0
 
 

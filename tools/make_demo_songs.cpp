@@ -24,7 +24,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/MidiWriter.h"
+#include "engine/midi/MidiWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -21,14 +21,14 @@
 #include "input/IDeviceScreens.h"
 #include "net/Network.h"
 #include "net/NetworkOnlineServices.h"
-#include "ui/CanvasScreens.h"
-#include "ui/FallbackScreens.h"
-#include "ui/ProgramHooks.h"
-#include "ui/ProgramNetworkHooks.h"
-#include "ui/ProgramServices.h"
-#include "ui/ProgramWindow.h"
-#include "ui/Scenes.h"
-#include "ui/StartSongHarness.h"
+#include "program/CanvasScreens.h"
+#include "program/HeadlessScreens.h"
+#include "program/ProgramHooks.h"
+#include "program/ProgramNetworkHooks.h"
+#include "program/ProgramServices.h"
+#include "program/ProgramWindow.h"
+#include "program/Scenes.h"
+#include "program/StartSongHarness.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ struct Options {
     std::optional<double> quitAfter;
     std::optional<int> feedPort;
     std::optional<int> serverPort;
-    ui::ProgramWindow::Settings window;
+    program::ProgramWindow::Settings window;
     bool showLog = false;
     bool parseError = false;
 };
@@ -102,7 +102,7 @@ bool CheckWindowOptions(const Options& o) {
         return false;
     }
     if (!o.headless) {
-        if (const std::string problem = ui::ProgramWindow::DisplayProblem(); !problem.empty()) {
+        if (const std::string problem = program::ProgramWindow::DisplayProblem(); !problem.empty()) {
             std::cerr << "chipfall: cannot open a window: " << problem << " (use --headless)\n";
             return false;
         }
@@ -197,7 +197,7 @@ std::filesystem::path DataFolder(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto startSong = ui::StartSongHarness::TakeOptions(argc, argv);
+    auto startSong = program::StartSongHarness::TakeOptions(argc, argv);
     auto parsed = Parse(argc, argv);
     if (!parsed) {
         Usage();
@@ -230,38 +230,38 @@ int main(int argc, char** argv) {
 
     if (opt.feedPort) SocketDebug::Port = *opt.feedPort;
     engine::ScopedLogSink console(std::make_shared<ConsoleLogSink>());
-    ui::ProgramHooks hooks;
+    program::ProgramHooks hooks;
     AppServices::Install(&hooks);
     // The real screens; every dialog and notice also goes to the log, and without a window the
     // dialogs whose only answer is to quit are answered there.
-    ui::FallbackScreens screenLog(/*answerQuitDialogs=*/opt.headless);
-    ui::CanvasScreens screens(&screenLog, /*askDeviceChoice=*/!startSong);
+    program::HeadlessScreens screenLog(/*answerQuitDialogs=*/opt.headless);
+    program::CanvasScreens screens(&screenLog, /*askDeviceChoice=*/!startSong);
     AppServices::Install(&screens);
     IDeviceScreens::Install(&screens);
     NetworkOnlineServices online;
     AppServices::Install(&online);
-    ui::ProgramNetworkHooks networkHooks;
-    Network::InstallHooks(&networkHooks);
+    program::ProgramNetworkHooks networkHooks;
+    Network::Install(&networkHooks);
     const bool homeScreen = !opt.headless && !startSong;
-    ui::ProgramServices services(std::move(startSong), opt.headless, networkHooks);
+    program::ProgramServices services(std::move(startSong), opt.headless, networkHooks);
     int rc = 0;
     try {
         engine::Runtime runtime(std::move(ro));
-        std::unique_ptr<ui::ProgramWindow> window;
+        std::unique_ptr<program::ProgramWindow> window;
         if (!opt.headless) {
-            ui::ProgramWindow::Settings ws = opt.window;
+            program::ProgramWindow::Settings ws = opt.window;
             ws.quitAfter = opt.quitAfter;
             ws.pictureFolder = dataPath / "Screenshots";
             std::string error;
-            window = ui::ProgramWindow::Open(runtime, ws, error);
+            window = program::ProgramWindow::Open(runtime, ws, error);
             if (!window) throw std::runtime_error("cannot open a window: " + error);
             if (opt.showLog) ScreenLog::isShowScreenLog = true;
         }
         AppTime::Reset();
         const int choice = AppConst::LoadBuildSettings();
         if (opt.serverPort) AppConst::GameSrvPort = *opt.serverPort;
-        ui::RegisterScenes(runtime,
-                           {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless, homeScreen});
+        program::RegisterScenes(runtime,
+                                {static_cast<ServerAndress>(choice), /*showLogo=*/!opt.headless, homeScreen});
         runtime.LoadScene("Start");
         AppManager::Initialize();
         if (opt.quitAfter) runtime.Loop().InvokeAfter(nullptr, *opt.quitAfter, [] { AppManager::Quit(); });
@@ -278,7 +278,7 @@ int main(int argc, char** argv) {
         std::cerr << "chipfall: " << e.what() << "\n";
         rc = 1;
     }
-    Network::InstallHooks(nullptr);
+    Network::Install(nullptr);
     IDeviceScreens::Install(nullptr);
     AppServices::ResetAll();
     return rc != 0 ? rc : services.ExitCode();

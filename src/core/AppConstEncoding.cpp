@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/AppConst.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace {
 

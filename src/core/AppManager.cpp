@@ -9,7 +9,7 @@
 #include "core/PlatformInterface.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 
 float AppManager::m_FPS = 0;
 

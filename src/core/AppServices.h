@@ -2,9 +2,9 @@
 // owns it installs itself (the program at start-up, a test with a recording fake).
 #pragma once
 
-#include "core/OnlineServices.h"
-#include "core/ScreenServices.h"
-#include "core/SubsystemHooks.h"
+#include "core/IOnlineServices.h"
+#include "core/IScreenServices.h"
+#include "core/ISubsystemHooks.h"
 
 class AppServices {
 public:

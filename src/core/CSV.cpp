@@ -3,7 +3,7 @@
 
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "core/LocalConfig.h"
 #include "core/Loom.h"
 #include "core/SongConfig.h"
-#include "engine/AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/io/AtomicFile.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include "core/Common.h"
 #include "core/KeyConfig.h"
 #include "core/LocalConfig.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "core/Common.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextUtil.h"
-#include "engine/WebAddress.h"
+#include "engine/io/WebAddress.h"
+#include "engine/text/TextUtil.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 
 namespace {
 

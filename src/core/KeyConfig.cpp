@@ -8,7 +8,7 @@
 #include "core/Common.h"
 #include "core/ConfigFields.h"
 #include "engine/Log.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace {
 

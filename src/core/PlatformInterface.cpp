@@ -12,7 +12,7 @@
 #include "core/Loom.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ bool DirectoryExists(const std::string& path) {
 
 }  // namespace
 
-void PlatformInterface::InstallBridge(IPlatformBridge* bridge) { g_Bridge = bridge; }
+void PlatformInterface::Install(IPlatformBridge* bridge) { g_Bridge = bridge; }
 
 IPlatformBridge& PlatformInterface::Bridge() {
     IPlatformBridge* bridge = g_Bridge.load();
@@ -148,7 +148,7 @@ void PlatformInterface::Dispatch(const std::string& objectName, const std::strin
 }
 
 void PlatformInterface::Reset() {
-    InstallBridge(nullptr);
+    Install(nullptr);
     useExternalStorage = false;
     externalStorage.clear();
     auto& r = SharedReceivers();

@@ -18,7 +18,7 @@ public:
 
     // Uses the bridge from now on; nullptr puts the desktop bridge back. The bridge must outlive
     // its installation.
-    static void InstallBridge(IPlatformBridge* bridge);
+    static void Install(IPlatformBridge* bridge);
     static IPlatformBridge& Bridge();
 
     static void AndroidAppUpdate(const std::string& json);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "engine/AtomicFile.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/Log.h"
 
 namespace engine {

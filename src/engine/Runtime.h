@@ -14,10 +14,10 @@
 #include "engine/Clock.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
-#include "engine/KeyInput.h"
 #include "engine/Log.h"
 #include "engine/Preferences.h"
-#include "engine/Resources.h"
+#include "engine/input/KeyInput.h"
+#include "engine/io/Resources.h"
 #include "engine/scene/SceneRegistry.h"
 
 namespace engine {

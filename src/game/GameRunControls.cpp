@@ -6,7 +6,7 @@
 #include "core/AppTime.h"
 #include "core/LocalConfig.h"
 #include "engine/Log.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "game/GameLogic.h"
 #include "game/GameRun.h"
 #include "game/IStaffLogic.h"

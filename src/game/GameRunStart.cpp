@@ -7,12 +7,12 @@
 #include "core/LocalConfig.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "game/BaseScene.h"
 #include "game/GameLogic.h"
 #include "game/GameRules.h"
 #include "game/GameRun.h"
-#include "game/HeadlessGameScene.h"
+#include "game/NullGameScene.h"
 #include "game/RunServices.h"
 #include "game/SongFileSounds.h"
 
@@ -150,7 +150,7 @@ BaseScene* GameRun::CreateGameScene(int number, GameRun& run, const GameRunConfi
     } else {
         logic = CreateDrumLogic(run);
         scene = RunServices::Scenes().CreateLaneScene(number, root);
-        if (!scene) scene = &root.AddComponent<HeadlessGameScene>(number);
+        if (!scene) scene = &root.AddComponent<NullGameScene>(number);
     }
     // The scene's Init may read the run through the logic.
     scene->Init(logic.get());

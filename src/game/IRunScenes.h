@@ -12,6 +12,6 @@ public:
     virtual ~IRunScenes() = default;
 
     // Adds the lane scene of that factory number (1 to 5) to the object; null: the null scene
-    // (HeadlessGameScene) is added instead.
+    // (NullGameScene) is added instead.
     virtual BaseGameScene* CreateLaneScene(int /*number*/, engine::GameObject& /*root*/) { return nullptr; }
 };

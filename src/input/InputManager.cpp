@@ -18,7 +18,7 @@
 #include "core/PlatformInterface.h"
 #include "core/STPadValue.h"
 #include "engine/Log.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 #include "input/Input_Bluetooth.h"
 #include "input/Input_Keyboard.h"
 #include "input/Input_Mobile_USB.h"

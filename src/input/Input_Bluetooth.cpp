@@ -11,7 +11,7 @@
 #include "core/IPlatformBridge.h"
 #include "core/Language.h"
 #include "engine/Log.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "input/IDeviceScreens.h"
 
 namespace {

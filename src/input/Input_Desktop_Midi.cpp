@@ -13,7 +13,7 @@
 #include "core/Language.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "input/IDeviceScreens.h"
 #include "input/RtMidiInBackend.h"
 

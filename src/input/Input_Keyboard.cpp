@@ -2,8 +2,8 @@
 #include "input/Input_Keyboard.h"
 
 #include "core/AppTime.h"
-#include "engine/KeyCodes.h"
 #include "engine/Runtime.h"
+#include "engine/input/KeyCodes.h"
 
 void Input_Keyboard::Awake() {
     m_Listener = runtime().Keys().AddListener([this](const engine::KeyEvent& e) { OnKeyEvent(e); });

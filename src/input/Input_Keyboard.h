@@ -2,7 +2,7 @@
 // events of device 0, so that a keyboard plays the drums, drives the menus and plays the piano.
 #pragma once
 
-#include "engine/KeyInput.h"
+#include "engine/input/KeyInput.h"
 #include "input/Input_Base.h"
 
 class Input_Keyboard : public Input_Base {

@@ -8,7 +8,7 @@
 #include "core/AppServices.h"
 #include "core/Language.h"
 #include "engine/Log.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "input/IDeviceScreens.h"
 
 namespace {

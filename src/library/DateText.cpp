@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace library {
 

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <system_error>
 
-#include "engine/AtomicFile.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
+#include "engine/io/AtomicFile.h"
+#include "engine/io/PathResolver.h"
 #include "library/Home.h"
 
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@
 #include "core/Language.h"
 #include "core/Loom.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
-#include "engine/TextFormat.h"
-#include "engine/WebAddress.h"
+#include "engine/io/PathResolver.h"
+#include "engine/io/WebAddress.h"
+#include "engine/text/TextFormat.h"
 #include "library/Folder.h"
 
 namespace fs = std::filesystem;

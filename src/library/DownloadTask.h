@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/HttpRequest.h"
 #include "engine/Task.h"
+#include "engine/io/HttpRequest.h"
 #include "library/PackageUnpacker.h"
 #include "library/ProgressListener.h"
 

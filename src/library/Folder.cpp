@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "core/AppConst.h"
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
 
 Folder::Folder(FolderType type) : folderType(type) {}
 

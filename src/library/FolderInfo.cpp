@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
-#include "engine/WebAddress.h"
+#include "engine/io/PathResolver.h"
+#include "engine/io/WebAddress.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/AppConst.h"
 #include "core/Language.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
 #include "engine/Runtime.h"
-#include "engine/TextUtil.h"
+#include "engine/io/PathResolver.h"
+#include "engine/text/TextUtil.h"
 #include "library/LibraryServices.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/AppServices.h"
 #include "core/Language.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
 #include "library/DownloadTask.h"
 #include "library/Home.h"
 #include "library/IItemView.h"

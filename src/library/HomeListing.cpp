@@ -8,7 +8,7 @@
 #include "core/Language.h"
 #include "core/PlatformInterface.h"
 #include "engine/Log.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 #include "library/Home.h"
 #include "library/LibraryPaths.h"
 #include "library/LibraryServices.h"

@@ -6,7 +6,7 @@
 
 #include "core/AppConst.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
 #include "library/DateText.h"
 #include "library/DownloadTask.h"
 #include "library/Home.h"

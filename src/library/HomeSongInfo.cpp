@@ -9,7 +9,7 @@
 #include "core/AppConst.h"
 #include "core/Common.h"
 #include "engine/Log.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 #include "library/Home.h"
 #include "library/LibraryPaths.h"
 

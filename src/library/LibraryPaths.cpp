@@ -3,8 +3,8 @@
 
 #include <system_error>
 
-#include "engine/PathResolver.h"
-#include "engine/TextUtil.h"
+#include "engine/io/PathResolver.h"
+#include "engine/text/TextUtil.h"
 
 namespace fs = std::filesystem;
 

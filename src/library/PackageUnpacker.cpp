@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
-#include "engine/TextFormat.h"
-#include "engine/TextUtil.h"
-#include "engine/ZipArchive.h"
+#include "engine/io/PathResolver.h"
+#include "engine/io/ZipArchive.h"
+#include "engine/text/TextFormat.h"
+#include "engine/text/TextUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -22,8 +22,8 @@
 #include "core/Common.h"
 #include "core/LocalConfig.h"
 #include "engine/Log.h"
-#include "engine/MidiFile.h"
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
+#include "engine/midi/MidiFile.h"
 #include "library/Folder.h"
 
 using Kessaro::CAVIBase;

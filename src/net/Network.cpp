@@ -117,7 +117,7 @@ std::string DumpText(const nlohmann::json& value) {
 
 INetworkHooks& Network::Hooks() { return *g_Hooks.load(); }
 
-void Network::InstallHooks(INetworkHooks* hooks) { g_Hooks = hooks ? hooks : &g_DefaultHooks; }
+void Network::Install(INetworkHooks* hooks) { g_Hooks = hooks ? hooks : &g_DefaultHooks; }
 
 void Network::ResetState() {
     m_HeartBeatTimer = 0;

@@ -103,7 +103,7 @@ public:
     // What the client calls of other parts; nullptr puts the do-nothing default back. The hooks
     // must outlive their installation.
     static INetworkHooks& Hooks();
-    static void InstallHooks(INetworkHooks* hooks);
+    static void Install(INetworkHooks* hooks);
 
 private:
     static void ResetState();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OnlineServices.h"
+#include "core/IOnlineServices.h"
 
 class NetworkOnlineServices : public IOnlineServices {
 public:

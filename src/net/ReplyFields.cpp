@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 
 namespace net {
 

@@ -10,7 +10,6 @@
 #include "core/LocalConfig.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
-#include "engine/TextFormat.h"
 #include "engine/anim/Animation.h"
 #include "engine/layout/LayoutLibrary.h"
 #include "engine/render/LineRenderer.h"
@@ -19,14 +18,15 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Rotation.h"
 #include "engine/spline/Spline.h"
+#include "engine/text/TextFormat.h"
 #include "game/BaseGameLogic.h"
 #include "game/GameRun.h"
 #include "game/RunServices.h"
-#include "scenes/LaneLayout.h"
-#include "scenes/SineLine.h"
-#include "scenes/SkinLoader.h"
-#include "scenes/SpCtrl.h"
-#include "scenes/TrackMath.h"
+#include "scenes/parts/LaneLayout.h"
+#include "scenes/parts/SineLine.h"
+#include "scenes/parts/SpCtrl.h"
+#include "scenes/parts/TrackMath.h"
+#include "scenes/skin/SkinLoader.h"
 
 using Kessaro::CChip;
 using Kessaro::EChannel;

@@ -16,11 +16,11 @@
 #include "engine/spline/CurveSample.h"
 #include "engine/tween/TweenHandle.h"
 #include "game/BaseGameScene.h"
-#include "scenes/ChipPool.h"
-#include "scenes/FillInEffects.h"
-#include "scenes/HitGroup.h"
-#include "scenes/TouchZoom.h"
-#include "scenes/UILane.h"
+#include "scenes/parts/ChipPool.h"
+#include "scenes/parts/FillInEffects.h"
+#include "scenes/parts/HitGroup.h"
+#include "scenes/parts/TouchZoom.h"
+#include "scenes/parts/UILane.h"
 
 namespace engine {
 class Animation;

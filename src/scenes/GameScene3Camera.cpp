@@ -16,8 +16,8 @@
 #include "game/GameRun.h"
 #include "game/RunServices.h"
 #include "scenes/GameScene3.h"
-#include "scenes/SpCtrl.h"
-#include "scenes/TouchPadMap.h"
+#include "scenes/parts/SpCtrl.h"
+#include "scenes/parts/TouchPadMap.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "game/IRunScenes.h"
-#include "scenes/SkinTextureCache.h"
+#include "scenes/skin/SkinTextureCache.h"
 
 class LaneScenes : public IRunScenes {
 public:

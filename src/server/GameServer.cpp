@@ -2,7 +2,7 @@
 #include "server/GameServer.h"
 
 #include "engine/Log.h"
-#include "engine/WebAddress.h"
+#include "engine/io/WebAddress.h"
 #include "server/GameConnection.h"
 #include "server/HttpFileServer.h"
 #include "server/IoLoop.h"

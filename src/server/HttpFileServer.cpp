@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
 #include "server/HttpConnection.h"
 #include "server/TcpListener.h"
 

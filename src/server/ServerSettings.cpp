@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/AtomicFile.h"
-#include "engine/PathResolver.h"
-#include "engine/WebAddress.h"
+#include "engine/io/AtomicFile.h"
+#include "engine/io/PathResolver.h"
+#include "engine/io/WebAddress.h"
 #include "server/PrivateFiles.h"
 
 namespace {

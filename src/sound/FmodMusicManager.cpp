@@ -9,11 +9,11 @@
 
 #include "core/AppConst.h"
 #include "core/LocalConfig.h"
-#include "engine/AtomicFile.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
 #include "engine/Runtime.h"
-#include "engine/TextFormat.h"
+#include "engine/io/AtomicFile.h"
+#include "engine/io/PathResolver.h"
+#include "engine/text/TextFormat.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "core/AppConst.h"
 #include "core/AppServices.h"
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
-#include "engine/TextFormat.h"
+#include "engine/io/PathResolver.h"
+#include "engine/text/TextFormat.h"
 #include "sound/FmodMusicManager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
 
 namespace {
 

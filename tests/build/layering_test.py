@@ -91,6 +91,53 @@ class LayeringCheck(unittest.TestCase):
                 self.assertIn("problem(s)", output)
 
 
+# The sound folder in rooms: voices and effects serve the front at the top, effects use voices.
+ROOMS = GRAPH + """\
+room sound sound/voices sound/effects
+room sound/voices
+room sound/effects sound/voices
+"""
+
+ROOM_TREE = {
+    **GOOD_TREE,
+    "sound/voices/Voice.h": '#pragma once\n#include "core/Common.h"\n',
+    "sound/effects/Echo.cpp": '#include "sound/voices/Voice.h"\n',
+    "sound/Mixer.cpp": '#include "sound/effects/Echo.h"\n#include "voices/Voice.h"\n',
+    "sound/effects/Echo.h": "#pragma once\n",
+}
+
+
+class RoomsCheck(unittest.TestCase):
+    run_checker = LayeringCheck.run_checker
+
+    def test_rooms_that_keep_to_their_lists_pass(self):
+        code, output = self.run_checker(ROOM_TREE, ROOMS)
+        self.assertEqual(code, 0, output)
+        self.assertIn("3 rooms only what they list", output)
+
+    def test_each_break_of_a_room_is_named(self):
+        cases = [
+            ("a room it does not list", {"sound/voices/Pool.cpp": '#include "sound/effects/Echo.h"\n'},
+             ['src/sound/voices/Pool.cpp:1: includes "sound/effects/Echo.h" of room sound/effects, which '
+              "room sound/voices does not list"]),
+            ("a room including its library's top", {"sound/voices/Pool.cpp": '#include "sound/Front.cpp"\n'},
+             ['includes "sound/Front.cpp" of room sound, which room sound/voices does not list']),
+            ("a sub-folder that is no room", {"sound/extra/Tape.cpp": '#include "core/Common.h"\n'},
+             ["src/sound/extra has sources but is no room of chipfall_sound"]),
+        ]
+        for why, extra, expected in cases:
+            with self.subTest(why):
+                code, output = self.run_checker({**ROOM_TREE, **extra}, ROOMS)
+                self.assertEqual(code, 1, output)
+                for text in expected:
+                    self.assertIn(text, output)
+
+    def test_a_room_list_naming_no_room_is_named(self):
+        code, output = self.run_checker(ROOM_TREE, ROOMS + "room sound/voices sound/synth\n")
+        self.assertEqual(code, 1, output)
+        self.assertIn("room sound/voices lists sound/synth, which is no room of chipfall_sound", output)
+
+
 if __name__ == "__main__":
     CHECKER = sys.argv.pop(1)
     unittest.main()

@@ -277,7 +277,7 @@ TEST_F(PlatformInterfaceTest, MessagesReachTheNamedReceiverOnTheMainThread) {
 
 TEST_F(PlatformInterfaceTest, DesktopBrowserOpensOnlyWebAddresses) {
     DesktopFixture desktop(app.Dir());
-    PlatformInterface::InstallBridge(desktop.bridge.get());
+    PlatformInterface::Install(desktop.bridge.get());
     struct Case {
         const char* url;
         bool opened;
@@ -314,7 +314,7 @@ TEST_F(PlatformInterfaceTest, DesktopBrowserOpensOnlyWebAddresses) {
 
 TEST_F(PlatformInterfaceTest, DesktopUpdateOnlyShowsTheDownloadPage) {
     DesktopFixture desktop(app.Dir());
-    PlatformInterface::InstallBridge(desktop.bridge.get());
+    PlatformInterface::Install(desktop.bridge.get());
     const std::pair<const char*, bool> cases[] = {
         {"https://dl.example/app.apk", true},
         {"ftp://dl.example/app.apk", false},

@@ -9,7 +9,7 @@
 #include "core/LocalConfig.h"
 #include "game/GameLogic.h"
 #include "game/GameRules.h"
-#include "game/HeadlessGameScene.h"
+#include "game/NullGameScene.h"
 #include "game/RunFakes.h"
 #include "support/MidiWriter.h"
 #include "support/RecordingGameScene.h"
@@ -93,7 +93,7 @@ TEST(SceneFactory, WithoutLaneScenesDrumNumbersGetTheNullSceneOfTheirNumber) {
         options.laneNumber = 5;
         auto run = world.MakeRun(options);
         BaseScene* scene = GameRun::CreateGameScene(number, *run, options);
-        auto* null = dynamic_cast<HeadlessGameScene*>(scene);
+        auto* null = dynamic_cast<NullGameScene*>(scene);
         ASSERT_NE(null, nullptr);
         EXPECT_EQ(dynamic_cast<testsupport::RecordingGameScene*>(scene), nullptr) << "it records nothing";
         EXPECT_EQ(null->SceneNumber(), number);

@@ -8,7 +8,7 @@
 #include "core/DesktopPlatformBridge.h"
 #include "core/Language.h"
 #include "core/Loom.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "input/Input_Bluetooth.h"
 #include "support/InputTestFixture.h"
 
@@ -106,14 +106,14 @@ TEST_F(BluetoothDeviceTest, TheEndOfAScanClearsTheStateAndRedrawsTheScreenEvenWh
 
 TEST_F(BluetoothDeviceTest, APlatformWithoutBluetoothLeavesNoScanRunning) {
     DesktopPlatformBridge desktop;
-    PlatformInterface::InstallBridge(&desktop);
+    PlatformInterface::Install(&desktop);
     Input_Bluetooth::SearchBLE();
     Input_Bluetooth::ConnectBLE("AA:BB");
     EXPECT_FALSE(Input_Bluetooth::m_IsScanning);
     EXPECT_TRUE(services.trace.calls.empty()) << "no scanning notice";
     EXPECT_TRUE(app.LogCapture().Contains("Platform method SearchBLE is not available on this system"));
     EXPECT_TRUE(app.LogCapture().Contains("Platform method ConnectBLE is not available on this system"));
-    PlatformInterface::InstallBridge(nullptr);
+    PlatformInterface::Install(nullptr);
 }
 
 TEST_F(BluetoothDeviceTest, TheScanStartsThreeSecondsAfterInit) {

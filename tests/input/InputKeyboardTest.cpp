@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/KeyCodes.h"
+#include "engine/input/KeyCodes.h"
 #include "input/Input_Keyboard.h"
 #include "support/InputTestFixture.h"
 

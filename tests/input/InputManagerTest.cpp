@@ -245,11 +245,11 @@ TEST_F(InputManagerTest, OpensUsbMidiThreeSecondsAfterInitInEveryChannel) {
 
 TEST_F(InputManagerTest, OnTheDesktopBridgeUsbMidiIsNotAvailable) {
     DesktopPlatformBridge desktop;
-    PlatformInterface::InstallBridge(&desktop);
+    PlatformInterface::Install(&desktop);
     manager->Init();
     app.StepFor(3.1);
     EXPECT_TRUE(app.LogCapture().Contains("Platform method OpenUsbMidi is not available on this system"));
-    PlatformInterface::InstallBridge(nullptr);
+    PlatformInterface::Install(nullptr);
 }
 
 TEST_F(InputManagerTest, InitAttachesTheUsbDeviceAndFillsThePianoKeys) {

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "core/Loom.h"
-#include "engine/TextUtil.h"
+#include "engine/text/TextUtil.h"
 #include "library/LibraryWorld.h"
 
 using librarytest::Chart;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/LocalConfig.h"
-#include "engine/TextFormat.h"
+#include "engine/text/TextFormat.h"
 #include "library/DownloadTask.h"
 #include "library/LibraryWorld.h"
 

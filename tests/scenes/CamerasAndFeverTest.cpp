@@ -11,7 +11,7 @@
 #include "engine/spline/Spline.h"
 #include "game/GameRulesTestSupport.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/SpCtrl.h"
+#include "scenes/parts/SpCtrl.h"
 
 using runtest::ChartBuilder;
 namespace dtx = runtest::dtx;

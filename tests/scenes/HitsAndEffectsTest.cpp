@@ -7,9 +7,9 @@
 #include "engine/anim/Animation.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
-#include "scenes/HitGroup.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/SineLine.h"
+#include "scenes/parts/HitGroup.h"
+#include "scenes/parts/SineLine.h"
 
 using Kessaro::CChip;
 using Kessaro::EChannel;

@@ -8,9 +8,9 @@
 #include "engine/render/SplineMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/GameRun.h"
-#include "scenes/LaneLayout.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/SineLine.h"
+#include "scenes/parts/LaneLayout.h"
+#include "scenes/parts/SineLine.h"
 
 using runtest::ChartBuilder;
 namespace dtx = runtest::dtx;

@@ -4,7 +4,7 @@
 
 #include "engine/render/LineRenderer.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/SineLine.h"
+#include "scenes/parts/SineLine.h"
 
 using runtest::ChartBuilder;
 namespace dtx = runtest::dtx;

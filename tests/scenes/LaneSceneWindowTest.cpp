@@ -18,7 +18,7 @@
 #include "game/HitJudgement.h"
 #include "library/Folder.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/SpCtrl.h"
+#include "scenes/parts/SpCtrl.h"
 #include "support/GlTestWindow.h"
 
 namespace fs = std::filesystem;

@@ -13,10 +13,10 @@
 #include "engine/layout/LayoutLibrary.h"
 #include "engine/layout/LayoutValidator.h"
 #include "engine/render/ParticleSystem.h"
-#include "game/HeadlessGameScene.h"
-#include "scenes/FillInEffects.h"
+#include "game/NullGameScene.h"
 #include "scenes/GameScene3.h"
 #include "scenes/SceneWorld.h"
+#include "scenes/parts/FillInEffects.h"
 #include "support/TestApp.h"
 
 namespace fs = std::filesystem;
@@ -114,7 +114,7 @@ TEST(SceneResources, TheFactoryGivesTheDefaultSceneForNumberThreeOnly) {
     GameRunConfig options(chart.Write(world.world->SongDir(), "other.dtx"));
     ASSERT_TRUE(GameRun::EnterGameScene(options));
     ASSERT_TRUE(world.world->driver.StepUntil([] { return !GameRun::IsStarting(); }, 2));
-    auto* headless = dynamic_cast<HeadlessGameScene*>(GameRun::m_GameScene);
+    auto* headless = dynamic_cast<NullGameScene*>(GameRun::m_GameScene);
     ASSERT_NE(headless, nullptr);
     EXPECT_EQ(headless->SceneNumber(), 1);
 }

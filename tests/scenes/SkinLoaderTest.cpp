@@ -8,10 +8,10 @@
 #include "core/LocalConfig.h"
 #include "engine/gl/Screenshot.h"
 #include "engine/render/SpriteRenderer.h"
-#include "scenes/DemoSkin.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/SkinLoader.h"
-#include "scenes/SkinTextureCache.h"
+#include "scenes/skin/DemoSkin.h"
+#include "scenes/skin/SkinLoader.h"
+#include "scenes/skin/SkinTextureCache.h"
 #include "support/TestApp.h"
 
 namespace fs = std::filesystem;

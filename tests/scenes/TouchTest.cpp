@@ -9,7 +9,7 @@
 #include "engine/scene/BoxCollider.h"
 #include "engine/scene/Camera.h"
 #include "scenes/SceneWorld.h"
-#include "scenes/TouchPadMap.h"
+#include "scenes/parts/TouchPadMap.h"
 
 using runtest::ChartBuilder;
 namespace dtx = runtest::dtx;

@@ -14,7 +14,7 @@
 #include "core/AppServices.h"
 #include "core/Language.h"
 #include "core/PlatformInterface.h"
-#include "engine/AtomicFile.h"
+#include "engine/io/AtomicFile.h"
 #include "net/Network.h"
 #include "net/UserData.h"
 #include "server/ServerDatabase.h"

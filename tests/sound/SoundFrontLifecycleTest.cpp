@@ -12,9 +12,9 @@
 #include "core/PlatformInterface.h"
 #include "core/ScreenLog.h"
 #include "core/SocketDebug.h"
-#include "ui/ProgramHooks.h"
-#include "ui/Scenes.h"
-#include "ui/Splash.h"
+#include "program/ProgramHooks.h"
+#include "program/Scenes.h"
+#include "ui/start/Splash.h"
 
 using fronttest::FrontApp;
 using Kessaro::EChannel;
@@ -108,7 +108,7 @@ TEST(SoundFrontLifecycle, DisposeBeforeAnyMusicStart) {
 TEST(SoundFrontLifecycle, TheStartScreenAttachesItAndTheQuitDisposesIt) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // the program's own output: SDL, without a sound card
     // The program's hooks for sound; the other areas stay out of this test.
-    struct SoundOnlyHooks : ui::ProgramHooks {
+    struct SoundOnlyHooks : program::ProgramHooks {
         void AttachManagers() override {}
         void InputInit() override {}
         void InputDispose() override {}
@@ -120,7 +120,7 @@ TEST(SoundFrontLifecycle, TheStartScreenAttachesItAndTheQuitDisposesIt) {
     ScreenLog::Reset();
     PlatformInterface::Reset();
     auto& rt = app.app.Runtime();
-    ui::RegisterScenes(rt, {});
+    program::RegisterScenes(rt, {});
     rt.LoadScene("Start");
     AppManager::Initialize();
     ASSERT_TRUE(StepUntil(

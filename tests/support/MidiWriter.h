@@ -1,7 +1,7 @@
 // The MIDI writer under the name the tests use.
 #pragma once
 
-#include "engine/MidiWriter.h"
+#include "engine/midi/MidiWriter.h"
 
 namespace testsupport {
 using engine::MidiWriter;

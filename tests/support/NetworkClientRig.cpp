@@ -22,7 +22,7 @@ NetworkClientRig::NetworkClientRig(const std::string& key) {
     AESHelper::SetKey(0, key);
     UserData::Reset();
     AppServices::Install(&online);
-    Network::InstallHooks(&hooks);
+    Network::Install(&hooks);
     Loom::Initialize();
     bridge.answers["getMacFromHardware"] = "aa:bb:cc:dd:ee:ff";
     bridge.deviceId = "device-1";
@@ -31,7 +31,7 @@ NetworkClientRig::NetworkClientRig(const std::string& key) {
 
 NetworkClientRig::~NetworkClientRig() {
     if (auto* root = app.Runtime().Find("AppManager")) app.Runtime().Destroy(*root);
-    Network::InstallHooks(nullptr);
+    Network::Install(nullptr);
     AESHelper::ClearKeys();
     AppConst::GameSrvPort = 8714;
     UserData::Reset();

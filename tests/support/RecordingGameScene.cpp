@@ -44,7 +44,7 @@ RecordingGameScene::Call RecordingGameScene::ChipCall(std::string op, const Kess
 }
 
 void RecordingGameScene::Init(BaseGameLogic* logic) {
-    HeadlessGameScene::Init(logic);
+    NullGameScene::Init(logic);
     Record(Named("Init"));
 }
 

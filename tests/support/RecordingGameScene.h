@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "game/HeadlessGameScene.h"
 #include "game/IRunScenes.h"
+#include "game/NullGameScene.h"
 
 namespace testsupport {
 
-class RecordingGameScene : public HeadlessGameScene {
+class RecordingGameScene : public NullGameScene {
 public:
     struct Call {
         std::string op;          // the operation's name
@@ -32,7 +32,7 @@ public:
         }
     };
 
-    explicit RecordingGameScene(int sceneNumber = 3) : HeadlessGameScene(sceneNumber) {}
+    explicit RecordingGameScene(int sceneNumber = 3) : NullGameScene(sceneNumber) {}
 
     // Safe from any thread (a fever start may call from an input thread).
     std::vector<Call> Calls() const;

@@ -11,11 +11,11 @@
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/input/PointerInput.h"
-#include "ui/BaseUI.h"
-#include "ui/MessageBox.h"
-#include "ui/Scenes.h"
-#include "ui/ScreenSound.h"
-#include "ui/TextureMgr.h"
+#include "program/Scenes.h"
+#include "ui/dialogs/MessageBox.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/ScreenSound.h"
+#include "ui/framework/TextureMgr.h"
 
 namespace testsupport {
 
@@ -32,16 +32,16 @@ void ResetScreenState() {
 
 ScreenWorld::ScreenWorld(engine::Runtime& runtime) : m_Runtime(runtime) {
     ResetScreenState();
-    ui::ScreenSound::SetPlayer([this](std::string_view key) { m_Sounds.emplace_back(key); });
+    ui::ScreenSound::Install([this](std::string_view key) { m_Sounds.emplace_back(key); });
     runtime.CreateObject("Language").AddComponent<Language>();
     Loom::Initialize();
-    m_Canvas = &ui::CreateMainCanvas(runtime);
+    m_Canvas = &program::CreateMainCanvas(runtime);
     BaseUI::RegisterEvents();
 }
 
 ScreenWorld::~ScreenWorld() {
     BaseUI::RemoveEvents();
-    ui::ScreenSound::SetPlayer(nullptr);
+    ui::ScreenSound::Install(nullptr);
     ResetScreenState();
 }
 

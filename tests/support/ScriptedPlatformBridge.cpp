@@ -5,10 +5,10 @@
 
 namespace testsupport {
 
-ScriptedPlatformBridge::ScriptedPlatformBridge() { PlatformInterface::InstallBridge(this); }
+ScriptedPlatformBridge::ScriptedPlatformBridge() { PlatformInterface::Install(this); }
 
 ScriptedPlatformBridge::~ScriptedPlatformBridge() {
-    if (&PlatformInterface::Bridge() == this) PlatformInterface::InstallBridge(nullptr);
+    if (&PlatformInterface::Bridge() == this) PlatformInterface::Install(nullptr);
 }
 
 std::optional<std::string> ScriptedPlatformBridge::Call(const std::string& method,

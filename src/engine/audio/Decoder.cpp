@@ -10,10 +10,10 @@
 #include <system_error>
 
 #include "engine/Log.h"
-#include "engine/TextFormat.h"
 #include "engine/audio/Mpg123Decoder.h"
 #include "engine/audio/SndfileDecoder.h"
 #include "engine/audio/VorbisDecoder.h"
+#include "engine/text/TextFormat.h"
 
 namespace engine {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "engine/KeyInput.h"
 #include "engine/canvas/EventHandlers.h"
+#include "engine/input/KeyInput.h"
 #include "engine/input/PointerInput.h"
 
 namespace engine {

@@ -1,11 +1,11 @@
 // Text fields.
 #include "engine/canvas/InputField.h"
 
-#include "engine/KeyCodes.h"
 #include "engine/Runtime.h"
 #include "engine/canvas/CanvasGroup.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Text.h"
+#include "engine/input/KeyCodes.h"
 #include "engine/layout/LayoutFields.h"
 #include "engine/text/TextLayout.h"
 

@@ -11,12 +11,12 @@
 #include <glm/matrix.hpp>
 
 #include "engine/Log.h"
-#include "engine/PathResolver.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/gl/GlDevice.h"
 #include "engine/gl/StreamTexture.h"
+#include "engine/io/PathResolver.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"

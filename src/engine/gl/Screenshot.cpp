@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/AtomicFile.h"
 #include "engine/Log.h"
+#include "engine/io/AtomicFile.h"
 
 namespace engine {
 namespace {

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <system_error>
 
-#include "engine/PathResolver.h"
+#include "engine/io/PathResolver.h"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 #include <string>
 
-#include "engine/KeyInput.h"
+#include "engine/input/KeyInput.h"
 
 namespace engine {
 

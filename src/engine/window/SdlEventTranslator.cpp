@@ -8,7 +8,7 @@
 #include <cstring>
 #include <glm/common.hpp>
 
-#include "engine/KeyCodes.h"
+#include "engine/input/KeyCodes.h"
 
 namespace engine {
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 
-#include "engine/KeyCodes.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/gl/FontFace.h"
@@ -13,6 +12,7 @@
 #include "engine/gl/GlDevice.h"
 #include "engine/gl/Screenshot.h"
 #include "engine/gl/TtfTextMeasurer.h"
+#include "engine/input/KeyCodes.h"
 #include "engine/input/PointerInput.h"
 
 namespace engine {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/KeyCodes.h"
 #include "engine/Runtime.h"
 #include "engine/canvas/Canvas.h"
 #include "engine/canvas/EventSystem.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/Text.h"
+#include "engine/input/KeyCodes.h"
 #include "engine/input/PointerInput.h"
 #include "support/TestApp.h"
 

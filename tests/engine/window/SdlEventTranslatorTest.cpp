@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/KeyCodes.h"
+#include "engine/input/KeyCodes.h"
 #include "engine/window/SdlEventTranslator.h"
 
 namespace {

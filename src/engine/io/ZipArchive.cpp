@@ -1,0 +1,104 @@
+// libzip behind the archive reader.
+#include "engine/io/ZipArchive.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+zip_t* Z(void* p) { return static_cast<zip_t*>(p); }
+zip_file_t* F(void* p) { return static_cast<zip_file_t*>(p); }
+
+std::string ArchiveError(zip_t* archive) { return zip_strerror(archive); }
+
+// Opening an archive and reading an entry's header turn DOS times into calendar times (mktime), and
+// glibc reloads the time zone there under a lock of its own that the thread checker cannot see:
+// archives on several threads take turns for those two calls.
+std::mutex& TimeLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file, const std::string& password,
+                                             std::string& error) {
+    int code = 0;
+    std::unique_lock lock(TimeLock());
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
+    lock.unlock();
+    if (!archive) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        error = zip_error_strerror(&e);
+        zip_error_fini(&e);
+        return nullptr;
+    }
+    if (!password.empty() && zip_set_default_password(archive, password.c_str()) != 0) {
+        error = ArchiveError(archive);
+        zip_discard(archive);
+        return nullptr;
+    }
+    return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+}
+
+ZipArchive::~ZipArchive() { zip_discard(Z(m_Archive)); }
+
+uint64_t ZipArchive::Count() const {
+    const zip_int64_t n = zip_get_num_entries(Z(m_Archive), 0);
+    return n < 0 ? 0 : static_cast<uint64_t>(n);
+}
+
+std::optional<ZipArchive::Entry> ZipArchive::Stat(uint64_t index, std::string& error) const {
+    zip_t* archive = Z(m_Archive);
+    std::lock_guard lock(TimeLock());
+    const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!raw || zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0) {
+        error = ArchiveError(archive);
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.rawName = raw;
+    // Strict decoding leaves a name as stored only when the archive marks it as UTF-8; a name
+    // without the mark would come back converted from the old DOS code page.
+    const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
+    bool ascii = true;
+    for (const char c : entry.rawName) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    entry.utf8 = !ascii && strict && entry.rawName == strict;
+    entry.isDirectory =
+        !entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\');
+    entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+        system == ZIP_OPSYS_UNIX) {
+        entry.isLink = ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    }
+    return entry;
+}
+
+std::unique_ptr<ZipArchive::Reader> ZipArchive::OpenEntry(uint64_t index, std::string& error) const {
+    zip_file_t* file = zip_fopen_index(Z(m_Archive), index, 0);
+    if (!file) {
+        error = ArchiveError(Z(m_Archive));
+        return nullptr;
+    }
+    return std::unique_ptr<Reader>(new Reader(file));
+}
+
+ZipArchive::Reader::~Reader() { zip_fclose(F(m_File)); }
+
+int64_t ZipArchive::Reader::Read(void* buffer, uint64_t size) {
+    const zip_int64_t n = zip_fread(F(m_File), buffer, size);
+    if (n < 0) m_Error = zip_file_strerror(F(m_File));
+    return n;
+}
+
+}  // namespace engine
