@@ -541,9 +541,10 @@ int main(int argc, char** argv) {
         const char* label;
         uint32_t color;
     } pads[] = {
-        {"pad_hh", "HH", 0xFFC145}, {"pad_sd", "SD", 0xFF5FA2}, {"pad_bd", "BD", 0x9B6BFF},
-        {"pad_ht", "HT", 0x4BE38A}, {"pad_lt", "LT", 0x37C9A6}, {"pad_ft", "FT", 0x2FA3F5},
-        {"pad_cy", "CY", 0x39D5FF}, {"pad_rd", "RD", 0x7FB2FF}, {"pad_lc", "LC", 0xFF8A4C},
+        {"pad_hh", "HH", 0xFFC145}, {"pad_hho", "HHO", 0xFFD97A}, {"pad_sd", "SD", 0xFF5FA2},
+        {"pad_bd", "BD", 0x9B6BFF}, {"pad_ht", "HT", 0x4BE38A},   {"pad_lt", "LT", 0x37C9A6},
+        {"pad_ft", "FT", 0x2FA3F5}, {"pad_cy", "CY", 0x39D5FF},   {"pad_rd", "RD", 0x7FB2FF},
+        {"pad_lc", "LC", 0xFF8A4C},
     };
     std::vector<std::string> padNames;
     padNames.reserve(std::size(pads));

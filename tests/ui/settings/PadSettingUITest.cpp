@@ -3,6 +3,9 @@
 // presets and restore defaults, and the learnt note mapping hits afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/Common.h"
 #include "core/KeyConfig.h"
 #include "core/LocalConfig.h"
@@ -12,6 +15,7 @@
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
 #include "engine/input/KeyCodes.h"
+#include "engine/render/Sprite.h"
 #include "support/InputBusTrace.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/settings/PadSettingUI.h"
@@ -263,6 +267,19 @@ TEST(PadSetting, RowsLightTheirPartOfTheKitPicture) {
         tab.pad->m_LeftItemList[c.row].toggle->SetIsOn(true);
         for (size_t i = 0; i < tab.pad->m_RightItemList.size(); ++i)
             EXPECT_EQ(tab.pad->m_RightItemList[i].choose->activeSelf(), static_cast<int>(i) == c.item) << i;
+    }
+}
+
+TEST(PadSetting, EachPartOfTheKitPictureNamesThePadOfItsRow) {
+    PadTab tab;
+    ASSERT_EQ(tab.pad->m_RightPad.size(), 10u);
+    for (size_t i = 0; i < tab.pad->m_RightPad.size(); ++i) {
+        std::string pad = tab.pad->m_LanguageKey[i];
+        std::transform(pad.begin(), pad.end(), pad.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        const auto* image = tab.pad->m_RightPad[i]->GetComponent<engine::Image>();
+        ASSERT_TRUE(image && image->sprite) << i;
+        EXPECT_EQ(image->sprite->texture->name, "UI/Icons/pad_" + pad) << tab.pad->m_LanguageKey[i];
     }
 }
 
