@@ -283,6 +283,21 @@ TEST(PadSetting, EachPartOfTheKitPictureNamesThePadOfItsRow) {
     }
 }
 
+TEST(PadSetting, TheHelpFindsTheSignalLampWhereItIs) {
+    PadTab tab;
+    const glm::vec2 lamp = tab.world.app.World().CentreOf(tab.pad->m_SignalFlag->gameObject());
+    const glm::vec2 panel = tab.world.app.World().CentreOf(tab.pad->gameObject());
+    const bool low = lamp.y<panel.y, right = lamp.x> panel.x;
+    const std::string dir = std::string(CHIPFALL_DATA_DIR) + "/Txt/";
+    const std::string english = testsupport::ReadFile(dir + "PadSetting_en.txt");
+    const std::string chinese = testsupport::ReadFile(dir + "PadSetting_cn.txt");
+    EXPECT_NE(english.find(std::string("signal lamp at the ") + (low ? "bottom" : "top") + " " +
+                           (right ? "right" : "left")),
+              std::string::npos);
+    EXPECT_NE(chinese.find(std::string(right ? "右" : "左") + (low ? "下" : "上") + "角的信号灯"),
+              std::string::npos);
+}
+
 TEST(PadSetting, PresetsAndRestoreDefaults) {
     PadTab tab;
     auto* presets = tab.pad->BrandChange;
