@@ -3,10 +3,12 @@
 // question's answers and the input stack around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/LocalConfig.h"
 #include "engine/canvas/Button.h"
+#include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Text.h"
 #include "engine/input/KeyCodes.h"
@@ -388,6 +390,42 @@ TEST(PlayCtrlUI, RefreshShowsThePartsThatApply) {
         EXPECT_EQ(ui.m_ComboRoot->activeSelf(), c.combo) << c.name;
         EXPECT_EQ(o.Active(ui.btn_ABChange), c.ab) << c.name;
         EXPECT_EQ(ui.m_PlayerDataRoot->activeSelf(), c.rows) << c.name;
+    }
+}
+
+void Shown(const engine::GameObject& o, std::vector<const engine::GameObject*>& out) {
+    if (!o.activeInHierarchy()) return;
+    out.push_back(&o);
+    for (size_t i = 0; i < o.childCount(); ++i) Shown(*o.GetChild(i), out);
+}
+
+TEST(PlayCtrlUI, EveryRowLabelOfThePanelHasItsControlBesideIt) {
+    const std::pair<const char*, std::function<void(RecordingPlayRun&)>> cases[] = {
+        {"lanes", [](RecordingPlayRun&) {}},
+        {"spline lanes", [](RecordingPlayRun& r) { r.spline = true; }},
+        {"staff", [](RecordingPlayRun& r) { r.view = GameViewMode::Staff; }},
+    };
+    for (const auto& [name, set] : cases) {
+        SCOPED_TRACE(name);
+        Overlay o(set);
+        o.Key(KeyCodes::Insert);
+        o.app.StepFor(0.3);
+        std::vector<const engine::GameObject*> shown;
+        Shown(*o.ui().m_RightMovePanel, shown);
+        int labels = 0;
+        for (const engine::GameObject* label : shown) {
+            if (label->name() != "Label" || !label->GetComponent<engine::Text>()) continue;
+            ++labels;
+            glm::vec3 c[4];
+            label->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+            const bool control = std::any_of(shown.begin(), shown.end(), [&](const engine::GameObject* g) {
+                if (!g->GetComponent<engine::Slider>() && !g->GetComponent<engine::Button>()) return false;
+                const float y = o.app.World().CentreOf(*g).y;
+                return y > c[0].y && y < c[2].y;
+            });
+            EXPECT_TRUE(control) << label->GetComponent<engine::Text>()->text();
+        }
+        EXPECT_GE(labels, 3) << "offset, speed and scroll rows";
     }
 }
 
