@@ -429,6 +429,36 @@ TEST(PlayCtrlUI, EveryRowLabelOfThePanelHasItsControlBesideIt) {
     }
 }
 
+// The button shows exactly one of its two states.
+bool ShowsState(engine::Button* b, bool on) {
+    const engine::GameObject& o = b->gameObject();
+    return o.childCount() == 2 && o.GetChild(0)->activeSelf() == !on && o.GetChild(1)->activeSelf() == on;
+}
+
+TEST(PlayCtrlUI, WriteModeShowsWhetherTheRunRecords) {
+    {
+        Overlay o([](RecordingPlayRun& r) { r.writing = true; });
+        EXPECT_TRUE(ShowsState(o.ui().btn_Writing, true)) << "a showing takes the run's mode";
+    }
+    Overlay o;
+    engine::Button* writing = o.ui().btn_Writing;
+    ASSERT_NE(writing, nullptr);
+    EXPECT_TRUE(ShowsState(writing, false));
+    o.Key(KeyCodes::Insert);
+    o.app.StepFor(0.3);
+    o.Key(KeyCodes::F1 + 6);
+    EXPECT_TRUE(o.run->writing);
+    EXPECT_TRUE(ShowsState(writing, true));
+    o.app.World().Click(writing->gameObject());
+    EXPECT_FALSE(o.run->writing);
+    EXPECT_TRUE(ShowsState(writing, false));
+    // The run refuses to record while the view is flipped: the button stays off.
+    o.Key(KeyCodes::F1 + 5);
+    o.Key(KeyCodes::F1 + 6);
+    EXPECT_TRUE(o.run->Called("OnWriting"));
+    EXPECT_TRUE(ShowsState(writing, false));
+}
+
 TEST(PlayCtrlUI, StaffPageButtonsFollowTheRunInTheStaffView) {
     struct Step {
         GameViewMode view;
