@@ -8,10 +8,12 @@
 
 #include "core/LocalConfig.h"
 #include "engine/canvas/Button.h"
+#include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Text.h"
 #include "engine/input/KeyCodes.h"
+#include "engine/render/Sprite.h"
 #include "support/ScreenTestApp.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/play/PlayCtrlUI.h"
@@ -426,6 +428,25 @@ TEST(PlayCtrlUI, EveryRowLabelOfThePanelHasItsControlBesideIt) {
             EXPECT_TRUE(control) << label->GetComponent<engine::Text>()->text();
         }
         EXPECT_GE(labels, 3) << "offset, speed and scroll rows";
+    }
+}
+
+TEST(PlayCtrlUI, OnlyTheSelectionFrameMarksTheEntryEnterActsOn) {
+    Overlay o;
+    PlayCtrlUI& ui = o.ui();
+    const engine::GameObject& frame = ui.m_SelectBG->gameObject();
+    EXPECT_TRUE(frame.activeInHierarchy());
+    const engine::Image* first = nullptr;
+    for (engine::Button* b : {ui.btn_Return, ui.btn_Play, ui.btn_Pause, ui.btn_Stop, ui.btn_Mute,
+                              ui.btn_ABChange, ui.btn_AutoPlay, ui.btn_ChangeMode}) {
+        const engine::GameObject& entry = b->gameObject();
+        SCOPED_TRACE(entry.name());
+        ASSERT_EQ(entry.parent(), frame.parent());
+        EXPECT_GT(frame.GetSiblingIndex(), entry.GetSiblingIndex()) << "drawn under the entry it marks";
+        const auto* image = entry.GetComponent<engine::Image>();
+        ASSERT_TRUE(image && image->sprite);
+        if (!first) first = image;
+        EXPECT_EQ(image->sprite->texture->name, first->sprite->texture->name) << "a second mark";
     }
 }
 
