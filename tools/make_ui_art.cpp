@@ -440,6 +440,26 @@ Picture Arrow() {
     return p;
 }
 
+// The song list's row icons, white so the layout tints them: the Back row's arrow in a ring and a
+// folder.
+Picture BackIcon() {
+    Picture p(64, 64);
+    const Rgba white = Hex(0xFFFFFF);
+    p.Stroke(Circle(32, 32, 28), 3, white);
+    p.Fill(Segment(19, 32, 45, 32, 3), white);
+    p.Fill(Segment(19, 32, 30, 21, 3), white);
+    p.Fill(Segment(19, 32, 30, 43, 3), white);
+    return p;
+}
+
+Picture FolderIcon() {
+    Picture p(64, 64);
+    const Rgba white = Hex(0xFFFFFF);
+    p.Fill(RoundRect(6, 10, 30, 24, 4), white);
+    p.Fill(RoundRect(6, 17, 58, 54, 6), white);
+    return p;
+}
+
 // A player's avatar: a coloured disc with the player's number.
 Picture Head(const FontFile& bold, int index) {
     const Rgba colors[] = {Hex(0x39D5FF), Hex(0xFF5FA2), Hex(0x9B6BFF), Hex(0x4BE38A), Hex(0xFFC145),
@@ -523,6 +543,8 @@ int main(int argc, char** argv) {
     items.push_back({"UI/Splash/progress_fill", ProgressFill()});
     items.push_back({"UI/Play/ring", Ring()});
     items.push_back({"UI/Play/arrow", Arrow()});
+    items.push_back({"UI/Icons/back", BackIcon()});
+    items.push_back({"UI/Icons/folder", FolderIcon()});
     items.push_back({"UI/Loading/band", LoadingBand(bold, cjk)});
     std::vector<std::string> extraNames;
     extraNames.reserve(16);
@@ -541,9 +563,10 @@ int main(int argc, char** argv) {
         const char* label;
         uint32_t color;
     } pads[] = {
-        {"pad_hh", "HH", 0xFFC145}, {"pad_sd", "SD", 0xFF5FA2}, {"pad_bd", "BD", 0x9B6BFF},
-        {"pad_ht", "HT", 0x4BE38A}, {"pad_lt", "LT", 0x37C9A6}, {"pad_ft", "FT", 0x2FA3F5},
-        {"pad_cy", "CY", 0x39D5FF}, {"pad_rd", "RD", 0x7FB2FF}, {"pad_lc", "LC", 0xFF8A4C},
+        {"pad_hh", "HH", 0xFFC145}, {"pad_hho", "HHO", 0xFFD97A}, {"pad_sd", "SD", 0xFF5FA2},
+        {"pad_bd", "BD", 0x9B6BFF}, {"pad_ht", "HT", 0x4BE38A},   {"pad_lt", "LT", 0x37C9A6},
+        {"pad_ft", "FT", 0x2FA3F5}, {"pad_cy", "CY", 0x39D5FF},   {"pad_rd", "RD", 0x7FB2FF},
+        {"pad_lc", "LC", 0xFF8A4C},
     };
     std::vector<std::string> padNames;
     padNames.reserve(std::size(pads));

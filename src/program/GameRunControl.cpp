@@ -44,6 +44,7 @@ bool GameRunControl::IsABLoop() const { return m_GameRun->isABLoop; }
 bool GameRunControl::IsBlind() const { return m_GameRun->isBlind; }
 bool GameRunControl::IsBlockPause() const { return m_GameRun->isBlockPause.load(); }
 bool GameRunControl::IsEnableEndGame() const { return m_GameRun->isEnableEndGame; }
+bool GameRunControl::IsWriting() const { return m_GameRun->isWriting.load(); }
 bool GameRunControl::HasABSelection() const {
     return m_GameRun->startBar != m_GameRun->firstNoteExistBar || m_GameRun->endBar != -1;
 }

@@ -39,6 +39,7 @@ public:
     bool IsBlind() const override;
     bool IsBlockPause() const override;
     bool IsEnableEndGame() const override;
+    bool IsWriting() const override;
     bool HasABSelection() const override;
     bool HasStaffLogic() const override;
     std::string SongTitle() const override;

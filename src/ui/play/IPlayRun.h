@@ -39,6 +39,8 @@ public:
     virtual bool IsBlind() const = 0;
     virtual bool IsBlockPause() const = 0;
     virtual bool IsEnableEndGame() const = 0;
+    // Write (record) mode is on.
+    virtual bool IsWriting() const = 0;
     // Bars other than the whole chart are chosen (start bar moved or an end bar set).
     virtual bool HasABSelection() const = 0;
     virtual bool HasStaffLogic() const = 0;

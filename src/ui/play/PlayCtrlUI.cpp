@@ -219,6 +219,7 @@ void PlayCtrlUI::Show() {
         SetButtonState(btn_Pointer, m_Run->IsPointer());
         SetButtonState(btn_ABChange, m_Run->IsABLoop());
         SetButtonState(btn_AutoPlay, m_Run->IsAutoPlay());
+        SetButtonState(btn_Writing, m_Run->IsWriting());
         SetViewModeButton(m_Run->ViewMode());
     }
     m_IsShow = true;
@@ -487,6 +488,8 @@ void PlayCtrlUI::OnWriting() {
     m_Run->SetAutoPlay(false);
     SetButtonState(btn_AutoPlay, false);
     m_Run->OnWriting();
+    // The run refuses to start recording while the view is flipped.
+    SetButtonState(btn_Writing, m_Run->IsWriting());
 }
 
 void PlayCtrlUI::On3D() {

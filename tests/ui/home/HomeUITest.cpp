@@ -438,6 +438,34 @@ TEST(HomeUI, SongListMovesAndEscapeGoesUpAndOut) {
     EXPECT_EQ(MessageBox::Instance()->m_TitleText->text(), Language::Get("QuitAppTitle"));
 }
 
+TEST(HomeUI, TheBackRowLinesUpWithTheSongRowsAndShowsItsIcon) {
+    HomeRig rig;
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    rig.ui().CreateItemList(HomePanelType::SubFolder,
+                            {SongOnStorage(root, "one"), SongOnStorage(root, "two")},
+                            Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(0.3);
+    rig.app.World().Layout();
+    auto edges = [](const engine::GameObject& o) {
+        glm::vec3 c[4];
+        o.GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+        return std::pair{c[0].x, c[2].x};
+    };
+    const engine::GameObject& back = rig.ui().m_SubFolderBack->gameObject();
+    for (ItemH* row : rig.Pool(HomePanelType::SubFolder)) {
+        EXPECT_NEAR(edges(back).first, edges(row->gameObject()).first, 0.5);
+        EXPECT_NEAR(edges(back).second, edges(row->gameObject()).second, 0.5);
+    }
+    const engine::GameObject* icon = back.Find("Album");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(icon->activeInHierarchy());
+    const auto* picture = icon->GetComponent<engine::Image>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->sprite, nullptr) << "a plain square is no icon";
+}
+
 TEST(HomeUI, GenreFilterAndLocalFolderHelp) {
     struct Case {
         ScrollViewType view;

@@ -3,13 +3,17 @@
 // question's answers and the input stack around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "core/LocalConfig.h"
 #include "engine/canvas/Button.h"
+#include "engine/canvas/Image.h"
+#include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Text.h"
 #include "engine/input/KeyCodes.h"
+#include "engine/render/Sprite.h"
 #include "support/ScreenTestApp.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/play/PlayCtrlUI.h"
@@ -389,6 +393,91 @@ TEST(PlayCtrlUI, RefreshShowsThePartsThatApply) {
         EXPECT_EQ(o.Active(ui.btn_ABChange), c.ab) << c.name;
         EXPECT_EQ(ui.m_PlayerDataRoot->activeSelf(), c.rows) << c.name;
     }
+}
+
+void Shown(const engine::GameObject& o, std::vector<const engine::GameObject*>& out) {
+    if (!o.activeInHierarchy()) return;
+    out.push_back(&o);
+    for (size_t i = 0; i < o.childCount(); ++i) Shown(*o.GetChild(i), out);
+}
+
+TEST(PlayCtrlUI, EveryRowLabelOfThePanelHasItsControlBesideIt) {
+    const std::pair<const char*, std::function<void(RecordingPlayRun&)>> cases[] = {
+        {"lanes", [](RecordingPlayRun&) {}},
+        {"spline lanes", [](RecordingPlayRun& r) { r.spline = true; }},
+        {"staff", [](RecordingPlayRun& r) { r.view = GameViewMode::Staff; }},
+    };
+    for (const auto& [name, set] : cases) {
+        SCOPED_TRACE(name);
+        Overlay o(set);
+        o.Key(KeyCodes::Insert);
+        o.app.StepFor(0.3);
+        std::vector<const engine::GameObject*> shown;
+        Shown(*o.ui().m_RightMovePanel, shown);
+        int labels = 0;
+        for (const engine::GameObject* label : shown) {
+            if (label->name() != "Label" || !label->GetComponent<engine::Text>()) continue;
+            ++labels;
+            glm::vec3 c[4];
+            label->GetComponent<engine::RectTransform>()->GetWorldCorners(c);
+            const bool control = std::any_of(shown.begin(), shown.end(), [&](const engine::GameObject* g) {
+                if (!g->GetComponent<engine::Slider>() && !g->GetComponent<engine::Button>()) return false;
+                const float y = o.app.World().CentreOf(*g).y;
+                return y > c[0].y && y < c[2].y;
+            });
+            EXPECT_TRUE(control) << label->GetComponent<engine::Text>()->text();
+        }
+        EXPECT_GE(labels, 3) << "offset, speed and scroll rows";
+    }
+}
+
+TEST(PlayCtrlUI, OnlyTheSelectionFrameMarksTheEntryEnterActsOn) {
+    Overlay o;
+    PlayCtrlUI& ui = o.ui();
+    const engine::GameObject& frame = ui.m_SelectBG->gameObject();
+    EXPECT_TRUE(frame.activeInHierarchy());
+    const engine::Image* first = nullptr;
+    for (engine::Button* b : {ui.btn_Return, ui.btn_Play, ui.btn_Pause, ui.btn_Stop, ui.btn_Mute,
+                              ui.btn_ABChange, ui.btn_AutoPlay, ui.btn_ChangeMode}) {
+        const engine::GameObject& entry = b->gameObject();
+        SCOPED_TRACE(entry.name());
+        ASSERT_EQ(entry.parent(), frame.parent());
+        EXPECT_GT(frame.GetSiblingIndex(), entry.GetSiblingIndex()) << "drawn under the entry it marks";
+        const auto* image = entry.GetComponent<engine::Image>();
+        ASSERT_TRUE(image && image->sprite);
+        if (!first) first = image;
+        EXPECT_EQ(image->sprite->texture->name, first->sprite->texture->name) << "a second mark";
+    }
+}
+
+// The button shows exactly one of its two states.
+bool ShowsState(engine::Button* b, bool on) {
+    const engine::GameObject& o = b->gameObject();
+    return o.childCount() == 2 && o.GetChild(0)->activeSelf() == !on && o.GetChild(1)->activeSelf() == on;
+}
+
+TEST(PlayCtrlUI, WriteModeShowsWhetherTheRunRecords) {
+    {
+        Overlay o([](RecordingPlayRun& r) { r.writing = true; });
+        EXPECT_TRUE(ShowsState(o.ui().btn_Writing, true)) << "a showing takes the run's mode";
+    }
+    Overlay o;
+    engine::Button* writing = o.ui().btn_Writing;
+    ASSERT_NE(writing, nullptr);
+    EXPECT_TRUE(ShowsState(writing, false));
+    o.Key(KeyCodes::Insert);
+    o.app.StepFor(0.3);
+    o.Key(KeyCodes::F1 + 6);
+    EXPECT_TRUE(o.run->writing);
+    EXPECT_TRUE(ShowsState(writing, true));
+    o.app.World().Click(writing->gameObject());
+    EXPECT_FALSE(o.run->writing);
+    EXPECT_TRUE(ShowsState(writing, false));
+    // The run refuses to record while the view is flipped: the button stays off.
+    o.Key(KeyCodes::F1 + 5);
+    o.Key(KeyCodes::F1 + 6);
+    EXPECT_TRUE(o.run->Called("OnWriting"));
+    EXPECT_TRUE(ShowsState(writing, false));
 }
 
 TEST(PlayCtrlUI, StaffPageButtonsFollowTheRunInTheStaffView) {

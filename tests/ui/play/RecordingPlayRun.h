@@ -21,7 +21,7 @@ public:
     int offset = 0, midiOffset = 0;
     bool autoPlay = false, solo = false, mute = false, metronome = false, pointer = true, abLoop = false,
          blind = false, blockPause = false, endGame = true, abSelection = false, staff = true,
-         photobombRoom = false;
+         photobombRoom = false, writing = false, flipped = false;
     std::string title = "Demo", dtxLabel = "EXTREME";
     std::vector<std::pair<int, int>> players = {{0, 0}};
     std::vector<std::pair<std::string, std::string>> versusPlayers;
@@ -60,6 +60,7 @@ public:
     bool IsBlind() const override { return blind; }
     bool IsBlockPause() const override { return blockPause; }
     bool IsEnableEndGame() const override { return endGame; }
+    bool IsWriting() const override { return writing; }
     bool HasABSelection() const override { return abSelection; }
     bool HasStaffLogic() const override { return staff; }
     std::string SongTitle() const override { return title; }
@@ -144,8 +145,15 @@ public:
         calls.push_back(engine::FormatText("SetAutoPlay({0})", on ? 1 : 0));
         autoPlay = on;
     }
-    void OnFlip() override { calls.push_back("OnFlip"); }
-    void OnWriting() override { calls.push_back("OnWriting"); }
+    // As the run does: no flip while writing, and write mode is not entered while flipped.
+    void OnFlip() override {
+        calls.push_back("OnFlip");
+        if (!writing) flipped = !flipped;
+    }
+    void OnWriting() override {
+        calls.push_back("OnWriting");
+        if (!flipped || writing) writing = !writing;
+    }
     void On3D() override { calls.push_back("On3D"); }
     void OnChangeGameViewMode(GameViewMode m) override {
         calls.push_back(engine::FormatText("View({0})", static_cast<int>(m)));

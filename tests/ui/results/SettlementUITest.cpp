@@ -166,6 +166,39 @@ TEST(SettlementUI, KeysAndPadsOfTheNormalFace) {
     }
 }
 
+TEST(SettlementUI, OnlyTheButtonThatEnterPressesLooksChosen) {
+    struct Case {
+        std::vector<int> keys;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{}, "BackButton"},
+        {{KeyCodes::LeftArrow}, "RestartButton"},
+        {{KeyCodes::LeftArrow, KeyCodes::RightArrow}, "BackButton"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Results r;
+        r.ui().OnSelect(0);
+        r.ShowNormal();
+        for (int key : c.keys) ScreenWorld::Key(key);
+        r.app.Step();
+        // A button drawn in another picture or colour than the rest would read as chosen as well.
+        const engine::Image* first = nullptr;
+        for (const char* name : {"RestartButton", "BackButton", "RandomButton"}) {
+            SCOPED_TRACE(name);
+            engine::GameObject* button = r.ui().gameObject().Find(std::string("Normal/Bottom/") + name);
+            ASSERT_NE(button, nullptr);
+            const auto* image = button->GetComponent<engine::Image>();
+            ASSERT_TRUE(image && image->sprite);
+            if (!first) first = image;
+            EXPECT_EQ(image->sprite->texture->name, first->sprite->texture->name);
+            EXPECT_TRUE(image->color == first->color);
+            EXPECT_EQ(button->Find("Selected")->activeSelf(), std::string(name) == c.chosen);
+        }
+    }
+}
+
 TEST(SettlementUI, VersusFaceComparesBothSidesAndOnlyGoesBack) {
     Results r;
     SetThresholds(95, 90, 80, 70, 60);

@@ -3,6 +3,9 @@
 // presets and restore defaults, and the learnt note mapping hits afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "core/Common.h"
 #include "core/KeyConfig.h"
 #include "core/LocalConfig.h"
@@ -12,6 +15,7 @@
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
 #include "engine/input/KeyCodes.h"
+#include "engine/render/Sprite.h"
 #include "support/InputBusTrace.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/settings/PadSettingUI.h"
@@ -264,6 +268,34 @@ TEST(PadSetting, RowsLightTheirPartOfTheKitPicture) {
         for (size_t i = 0; i < tab.pad->m_RightItemList.size(); ++i)
             EXPECT_EQ(tab.pad->m_RightItemList[i].choose->activeSelf(), static_cast<int>(i) == c.item) << i;
     }
+}
+
+TEST(PadSetting, EachPartOfTheKitPictureNamesThePadOfItsRow) {
+    PadTab tab;
+    ASSERT_EQ(tab.pad->m_RightPad.size(), 10u);
+    for (size_t i = 0; i < tab.pad->m_RightPad.size(); ++i) {
+        std::string pad = tab.pad->m_LanguageKey[i];
+        std::transform(pad.begin(), pad.end(), pad.begin(),
+                       [](unsigned char ch) { return std::tolower(ch); });
+        const auto* image = tab.pad->m_RightPad[i]->GetComponent<engine::Image>();
+        ASSERT_TRUE(image && image->sprite) << i;
+        EXPECT_EQ(image->sprite->texture->name, "UI/Icons/pad_" + pad) << tab.pad->m_LanguageKey[i];
+    }
+}
+
+TEST(PadSetting, TheHelpFindsTheSignalLampWhereItIs) {
+    PadTab tab;
+    const glm::vec2 lamp = tab.world.app.World().CentreOf(tab.pad->m_SignalFlag->gameObject());
+    const glm::vec2 panel = tab.world.app.World().CentreOf(tab.pad->gameObject());
+    const bool low = lamp.y<panel.y, right = lamp.x> panel.x;
+    const std::string dir = std::string(CHIPFALL_DATA_DIR) + "/Txt/";
+    const std::string english = testsupport::ReadFile(dir + "PadSetting_en.txt");
+    const std::string chinese = testsupport::ReadFile(dir + "PadSetting_cn.txt");
+    EXPECT_NE(english.find(std::string("signal lamp at the ") + (low ? "bottom" : "top") + " " +
+                           (right ? "right" : "left")),
+              std::string::npos);
+    EXPECT_NE(chinese.find(std::string(right ? "右" : "左") + (low ? "下" : "上") + "角的信号灯"),
+              std::string::npos);
 }
 
 TEST(PadSetting, PresetsAndRestoreDefaults) {
