@@ -7,6 +7,7 @@
 
 #include "charts/ChartMath.h"
 #include "core/ConfigFields.h"
+#include "core/GradeRule.h"
 #include "engine/Log.h"
 
 namespace {
@@ -246,14 +247,7 @@ int GameRules::CalcFullCredit(int n) {
 }
 
 std::string GameRules::GetGradeStr(int score, int fullCredit) {
-    if (fullCredit < 1) return "C";
-    // The share to two decimals is a whole percent. Kept whole: taking it back through hundredths
-    // (0.57 * 100 < 57) would miss a threshold the share equals, and the server grades the same.
-    const double percent = Kessaro::RoundHalfEven(static_cast<double>(score) / fullCredit * 100.0);
-    for (const auto& [grade, threshold] : m_Settlement()) {
-        if (percent >= threshold) return grade;
-    }
-    return "C";
+    return core::GradeOf(score, fullCredit, m_Settlement());
 }
 
 void GameRules::Reset() { Current().store(std::make_shared<const Snapshot>()); }

@@ -16,7 +16,8 @@ void BleMidiParser::Parse(std::span<const std::uint8_t> data) {
     for (std::size_t i = 1; i < data.size(); ++i) parseMidiEvent(header, data[i]);
     // An unfinished message is dropped with its packet; a system exclusive message goes on in the next
     // packet (its continuation is a header followed by data bytes), or its data would read as notes.
-    if (midiState == MIDI_STATE_SIGNAL_SYSEX || midiState == MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP) {
+    if (midiState == MIDI_STATE_SIGNAL_SYSEX || midiState == MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP ||
+        midiState == MIDI_STATE_SIGNAL_SYSEX_F7) {
         midiState = MIDI_STATE_SIGNAL_SYSEX;
     } else {
         midiState = MIDI_STATE_TIMESTAMP;
@@ -32,15 +33,20 @@ void BleMidiParser::parseMidiEvent(int header, std::uint8_t b) {
             HandleWait(b);
             return;
         case MIDI_STATE_SIGNAL_SYSEX:
-            if (b == 0xF7) {
-                midiState = MIDI_STATE_TIMESTAMP;
-            } else if (b >= 0x80) {
+            // The data bytes are below 0x80, so this is a time stamp, 0xF7 included.
+            if (b >= 0x80) {
                 timestamp = ((header & 0x3F) << 7) | (b & 0x7F);
-                midiState = MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP;
+                midiState = b == 0xF7 ? MIDI_STATE_SIGNAL_SYSEX_F7 : MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP;
             }
             return;
         case MIDI_STATE_SIGNAL_SYSEX_TIMESTAMP:
             HandleSysex(b);
+            return;
+        case MIDI_STATE_SIGNAL_SYSEX_F7:
+            HandleSysexF7(b);
+            return;
+        case MIDI_STATE_SIGNAL_SYSEX_F7_STATUS:
+            HandleSysexF7Status(header, b);
             return;
         case MIDI_STATE_SIGNAL_TIMESTAMP_IN_MESSAGE:
             HandleTimestampInMessage(b);
@@ -51,10 +57,6 @@ void BleMidiParser::parseMidiEvent(int header, std::uint8_t b) {
     // In the middle of a message a byte of 0x80 or more is a time stamp: of a real-time message that
     // BLE-MIDI lets in between the bytes of another, or of the next message, in which case the
     // unfinished one is abandoned rather than given a note or value above 127.
-    if (b == 0xF7) {
-        midiState = MIDI_STATE_TIMESTAMP;
-        return;
-    }
     if (b >= 0x80) {
         interruptedState = midiState;
         interruptedTimestamp = timestamp;
@@ -85,7 +87,6 @@ void BleMidiParser::HandleTimestamp(int header, std::uint8_t b) {
         HandleWait(b);
         return;
     }
-    if (b == 0xF7) return;
     timestamp = ((header & 0x3F) << 7) | (b & 0x7F);
     midiState = MIDI_STATE_WAIT;
 }
@@ -142,6 +143,30 @@ void BleMidiParser::HandleSysex(std::uint8_t b) {
     } else {
         midiState = MIDI_STATE_SIGNAL_SYSEX;
     }
+}
+
+void BleMidiParser::HandleSysexF7(std::uint8_t b) {
+    if (b >= 0x80 && b < 0xF7) {
+        sysexF7Follower = b;
+        midiState = MIDI_STATE_SIGNAL_SYSEX_F7_STATUS;
+        return;
+    }
+    // The end byte after its time stamp, a real-time byte, or data going on: as after any time stamp.
+    HandleSysex(b);
+}
+
+void BleMidiParser::HandleSysexF7Status(int header, std::uint8_t b) {
+    const std::uint8_t status = sysexF7Follower;
+    midiState = MIDI_STATE_WAIT;
+    if (b >= 0x80) {
+        // 0xF7 ended the message without a time stamp; the status byte was the next one's time stamp.
+        timestamp = ((header & 0x3F) << 7) | (status & 0x7F);
+        HandleWait(b);
+        return;
+    }
+    // 0xF7 was a time stamp and the status byte cut the system exclusive message off.
+    HandleWait(status);
+    parseMidiEvent(header, b);
 }
 
 void BleMidiParser::HandleWait(std::uint8_t b) {

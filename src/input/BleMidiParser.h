@@ -64,6 +64,13 @@ public:
     // In the middle of a message, after a byte of 0x80 or more (a time stamp): a real-time byte next
     // is delivered and the message goes on; any other byte abandons the message.
     static constexpr int MIDI_STATE_SIGNAL_TIMESTAMP_IN_MESSAGE = 43;
+    // Inside a system exclusive message, after 0xF7: the time stamp of the end byte or of a real-time
+    // byte, or an end byte sent without its time stamp. The next byte says which.
+    static constexpr int MIDI_STATE_SIGNAL_SYSEX_F7 = 44;
+    // After 0xF7 and a status byte inside a system exclusive message: a data byte next makes the status
+    // byte a message of its own (0xF7 was its time stamp); a byte of 0x80 or more makes 0xF7 the end
+    // and the status byte the next message's time stamp.
+    static constexpr int MIDI_STATE_SIGNAL_SYSEX_F7_STATUS = 45;
 
     explicit BleMidiParser(std::string sender);
 
@@ -85,6 +92,8 @@ private:
     // 0xF8 to 0xFF: delivers the real-time messages the listener knows, skips the undefined ones.
     void DeliverRealTime(std::uint8_t b);
     void HandleSysex(std::uint8_t b);
+    void HandleSysexF7(std::uint8_t b);
+    void HandleSysexF7Status(int header, std::uint8_t b);
     void HandleTimestamp(int header, std::uint8_t b);
     void HandleTwoBytes(std::uint8_t b);
     void HandleThreeBytesSecond(std::uint8_t b);
@@ -104,6 +113,8 @@ private:
     // The message a time stamp interrupted: its state and its own time stamp.
     int interruptedState = MIDI_STATE_TIMESTAMP;
     int interruptedTimestamp = 0;
+    // The status byte read after 0xF7 inside a system exclusive message, until the next byte.
+    std::uint8_t sysexF7Follower = 0;
     std::shared_ptr<OnMidiInputEventListener> midiInputEventListener;
     std::string sender;
 };

@@ -1,14 +1,14 @@
 // Saving and unpacking a package archive on a worker.
 #include "library/PackageUnpacker.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -49,15 +49,6 @@ std::string DecodeName(const engine::ZipArchive::Entry& entry) {
     return name;
 }
 
-// Flushes the file's data to the disk; the errno of a failure, else 0.
-int SyncFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    const int rc = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return rc;
-}
-
 struct Planned {
     uint64_t index;
     std::string name;  // decoded, for the texts
@@ -66,26 +57,33 @@ struct Planned {
     uint64_t size;
 };
 
+// Closes the stream through the writes it came from, also on an early return.
 class FileCloser {
 public:
-    explicit FileCloser(std::FILE* f) : m_File(f) {}
+    FileCloser(engine::IFileWrites& files, std::FILE* f, fs::path path)
+        : m_Files(files), m_File(f), m_Path(std::move(path)) {}
     ~FileCloser() {
-        if (m_File) std::fclose(m_File);
+        if (m_File) m_Files.Close(m_File, m_Path);
     }
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
-    // Flushes, syncs and closes: the errno of a failure, else 0.
-    int Close() {
-        std::FILE* f = std::exchange(m_File, nullptr);
-        int rc = 0;
-        if (std::fflush(f) != 0 || ::fsync(fileno(f)) != 0) rc = errno != 0 ? errno : EIO;
-        if (std::fclose(f) != 0 && rc == 0) rc = errno != 0 ? errno : EIO;
-        return rc;
-    }
+    // The errno of a failed flush or close, else 0.
+    int Close() { return m_Files.Close(std::exchange(m_File, nullptr), m_Path); }
 
 private:
+    engine::IFileWrites& m_Files;
     std::FILE* m_File;
+    fs::path m_Path;
 };
+
+// Every folder a relative path names below `top`: "a/b" gives top/a and top/a/b.
+void AddFolders(const fs::path& top, const fs::path& relative, std::set<fs::path>& out) {
+    fs::path folder = top;
+    for (const fs::path& part : relative) {
+        folder /= part;
+        out.insert(folder);
+    }
+}
 
 }  // namespace
 
@@ -160,11 +158,11 @@ std::optional<std::string> PackageUnpacker::SafeEntryPath(const std::string& nam
 PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     std::error_code ec;
     // The save: the body reaches the disk before it is taken for the archive.
-    if (int rc = SyncFile(job.bodyFile); rc != 0) {
+    if (int rc = m_Files.SyncFile(job.bodyFile); rc != 0) {
         return Fail(Outcome::SaveFailed, job.bodyFile.string() + ": " + std::strerror(rc), {}, rc);
     }
     fs::remove(job.zipFile, ec);
-    fs::rename(job.bodyFile, job.zipFile, ec);
+    ec = m_Files.Rename(job.bodyFile, job.zipFile);
     if (ec) return Fail(Outcome::SaveFailed, ec.message(), {}, ec.value());
 
     // From here on the archive goes at the end, whatever happens.
@@ -238,8 +236,11 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     fs::create_directories(staging, ec);
     if (ec) return Fail(Outcome::FolderFailed, staging.string() + ": " + ec.message(), {}, ec.value());
 
+    // Every file is written first and synced with the others after: one sync after another between
+    // writes would make each file wait for the disk on its own.
     std::vector<char> buffer(kChunk);
-    int files = 0;
+    std::vector<std::pair<fs::path, const Planned*>> files;
+    std::set<fs::path> folders;
     for (const Planned& p : plan) {
         if (m_Cancel) return Fail(Outcome::Cancelled, {});
         const fs::path target = staging / p.rest;
@@ -251,14 +252,15 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
         const fs::path folder = p.isDirectory ? target : target.parent_path();
         fs::create_directories(folder, ec);
         if (ec) return Fail(Outcome::FolderFailed, folder.string() + ": " + ec.message(), p.name, ec.value());
+        AddFolders(staging, p.isDirectory ? fs::path(p.rest) : fs::path(p.rest).parent_path(), folders);
         if (p.isDirectory) continue;
 
         auto reader = archive->OpenEntry(p.index, error);
         if (!reader) return Fail(Outcome::EntryFailed, error, p.name);
-        std::FILE* raw = std::fopen(target.c_str(), "wb");
+        std::FILE* raw = m_Files.Create(target);
         if (!raw)
             return Fail(Outcome::EntryFailed, target.string() + ": " + std::strerror(errno), p.name, errno);
-        FileCloser out(raw);
+        FileCloser out(m_Files, raw, target);
         uint64_t written = 0;
         for (;;) {
             if (m_Cancel) return Fail(Outcome::Cancelled, {});
@@ -276,18 +278,43 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
             return Fail(Outcome::EntryFailed, target.string() + ": " + std::strerror(rc), p.name, rc);
         }
         m_Progress = 1;
-        ++files;
+        files.emplace_back(target, &p);
     }
-    if (files == 0) {
+    if (files.empty()) {
         return Fail(Outcome::NothingInside, "the archive holds no file of the package " + job.packageFolder,
                     last);
     }
 
+    // Onto the disk before the folder takes its name: the files, then the folders that name them,
+    // the deepest first.
+    for (const auto& [file, p] : files) {
+        if (m_Cancel) return Fail(Outcome::Cancelled, {});
+        if (const int rc = m_Files.SyncFile(file); rc != 0) {
+            return Fail(Outcome::EntryFailed, file.string() + ": " + std::strerror(rc), p->name, rc);
+        }
+    }
+    std::vector<fs::path> byDepth(folders.begin(), folders.end());
+    const auto depth = [](const fs::path& f) { return std::distance(f.begin(), f.end()); };
+    std::stable_sort(byDepth.begin(), byDepth.end(),
+                     [&](const fs::path& a, const fs::path& b) { return depth(a) > depth(b); });
+    byDepth.push_back(staging);
+    for (const fs::path& folder : byDepth) {
+        if (const int rc = m_Files.SyncFolder(folder); rc != 0) {
+            return Fail(Outcome::FolderFailed, folder.string() + ": " + std::strerror(rc), last, rc);
+        }
+    }
+
     // Into place: the old folder goes, the complete one takes its name.
     fs::remove_all(destination, ec);
-    if (!ec) fs::rename(staging, destination, ec);
+    if (!ec) ec = m_Files.Rename(staging, destination);
     if (ec) return Fail(Outcome::FolderFailed, destination.string() + ": " + ec.message(), last, ec.value());
     stagingRemover.keep = true;
+    // The name itself; the files under it are on the disk already, so a failure here leaves a whole
+    // package that a crash might only take back to not being there.
+    if (const int rc = m_Files.SyncFolder(destination.parent_path()); rc != 0) {
+        engine::Log::Warning("The package folder " + destination.string() +
+                             " is in place but its name may not be on the disk yet: " + std::strerror(rc));
+    }
     m_Progress = 1;
     return {Outcome::Unpacked, {}, last, 0};
 }

@@ -1,7 +1,8 @@
 // The save and unpack of one downloaded song package, on a worker thread of its own so that no frame
 // waits for the disk or for inflating: the fetched body is synced and moved to its archive name, the
-// archive's entries are checked, then written into a hidden folder beside the package folder, which
-// takes the package folder's place only once every file is complete. The archive goes at the end.
+// archive's entries are checked, then all written into a hidden folder beside the package folder and
+// synced together, and that folder takes the package folder's place only once every file is on the
+// disk: a package folder that looks whole is whole. The archive goes at the end.
 // Progress (the current entry's share, the text naming it) may be read from any thread; the result
 // is handed to the callback on the worker.
 #pragma once
@@ -13,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include "engine/io/FileSync.h"
 
 class PackageUnpacker {
 public:
@@ -48,7 +51,8 @@ public:
 
     using Done = std::function<void(Result)>;
 
-    PackageUnpacker() = default;
+    // `files` makes the writes, syncs and renames; it must outlive the unpacker.
+    explicit PackageUnpacker(engine::IFileWrites& files = engine::SystemFileWrites()) : m_Files(files) {}
     // Cancels a running job and waits for its thread.
     ~PackageUnpacker();
     PackageUnpacker(const PackageUnpacker&) = delete;
@@ -72,6 +76,7 @@ public:
 private:
     void SetText(std::string text);
 
+    engine::IFileWrites& m_Files;
     std::thread m_Thread;
     std::atomic<bool> m_Cancel{false};
     std::atomic<float> m_Progress{0};

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <future>
 
+#include "core/GradeRule.h"
 #include "engine/Log.h"
 #include "server/ServerJson.h"
 #include "server/ServerSettings.h"
@@ -318,12 +318,11 @@ GameService::Replies GameService::StartGame(GameSession& session, const json& re
 
 std::string GameService::Grade(int64_t score, int64_t fullCredit,
                                const std::vector<std::pair<std::string, int>>& thresholds) {
-    if (fullCredit < 1) return "C";
-    const double share = std::nearbyint(static_cast<double>(score) / static_cast<double>(fullCredit) * 100.0);
-    for (const auto& [grade, threshold] : thresholds) {
-        if (share >= threshold) return grade;
-    }
-    return "C";
+    // The report's check holds both to 32 bits; the clamp only keeps the rule's products in range.
+    const auto in32 = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    return core::GradeOf(in32(score), in32(fullCredit), thresholds);
 }
 
 int GameService::ExpGain(const std::string& grade, bool isCheat) {

@@ -48,8 +48,8 @@ public:
     // The same, waiting for the answer (tests and tools; never on the store's writer thread).
     Replies Handle(GameSession& session, const nlohmann::json& request);
 
-    // The grade of a run, as the results screen works it out: the share of full credit rounded to
-    // whole percent (ties to even) against thresholds in the order SS, S, A, B, C; "C" when none.
+    // The grade of a run, by the results screen's own rule: score x 100 against threshold x full
+    // credit, thresholds in the order SS, S, A, B, C; "C" when none is reached.
     static std::string Grade(int64_t score, int64_t fullCredit,
                              const std::vector<std::pair<std::string, int>>& thresholds);
     // Experience a grade earns; assisted runs earn none.

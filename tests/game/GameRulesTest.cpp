@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "game/GameRules.h"
 #include "game/GameRulesTestSupport.h"
+#include "support/GradeCases.h"
 
 namespace {
 
@@ -328,14 +329,26 @@ TEST_F(GameRulesTest, GradesByShareOfFullCredit) {
         {500, 0, "C", "no full credit"},
         {0, -3, "C", "negative full credit"},
         {95, 100, "SS", "a share equal to the threshold reaches it"},
-        {949, 1000, "SS", "94.9 rounds to 95"},
-        {945, 1000, "S", "94.5 goes to the even 94"},
-        {899, 1000, "S", "89.9 rounds to 90"},
+        {949, 1000, "S", "94.9 % is short of 95"},
+        {945, 1000, "S", "94.5 % is short of 95"},
+        {899, 1000, "A", "89.9 % is short of 90"},
         {700, 1000, "B", "B at 70"},
         {5, 100, "C", "C at 0"},
         {120, 100, "SS", "more than full credit"},
     };
     for (const auto& k : cases) {
+        SCOPED_TRACE(k.why);
+        EXPECT_EQ(GameRules::GetGradeStr(k.score, k.fullCredit), k.grade);
+    }
+}
+
+TEST_F(GameRulesTest, GradesCompareTheShareExactlyAtEachThreshold) {
+    auto c = gametest::SampleGameConfig();
+    Json table;
+    for (const auto& [grade, threshold] : gradecases::kThresholds) table[grade] = threshold;
+    c["Settlement"] = table;
+    Take(c);
+    for (const auto& k : gradecases::kCases) {
         SCOPED_TRACE(k.why);
         EXPECT_EQ(GameRules::GetGradeStr(k.score, k.fullCredit), k.grade);
     }

@@ -157,7 +157,7 @@ TEST(BleMidiParser, AbandonsAMessageAtAStatusByteInItsMiddle) {
         {{"80 80 99 26 81 99 28 64"}, {"on(9,40,100)"}, "the new message is read, the old one dropped"},
         {{"80 80 99 26 81 26 64"}, {"on(9,38,100)"}, "a time stamp then data: running status anew"},
         {{"80 80 C5 81 C6 08"}, {"prog(6,8)"}, "two-byte message: no program 0x81"},
-        {{"80 80 90 3C F7 3E 40"}, {"on(0,62,64)"}, "F7 in a message is consumed like a stray end byte"},
+        {{"80 80 90 3C F7 3E 40"}, {"on(0,62,64)"}, "F7 in a message is a time stamp like any other"},
         {{"80 80 E0 00 FF"}, {}, "no pitch amount from a byte above 127"},
         {{"80 80 99 26 81", "80 80 64"}, {}, "a packet ending after a time stamp inside a note drops it"},
     });
@@ -198,6 +198,49 @@ TEST(BleMidiParser, SystemExclusiveDataNeverBecomesNotes) {
     });
 }
 
+// 0xF7 is also one time stamp in 128 (its low bits 0x77). Outside a system exclusive message it is read
+// as one; inside one it is the time stamp before the end byte or a real-time byte, and the next byte
+// tells those apart from an end sent without its time stamp.
+TEST(BleMidiParser, ATimestampOfF7IsATimestamp) {
+    Check({
+        {{"80 F7 99 26 64"}, {"on(9,38,100)"}, "the first time stamp of a packet"},
+        {{"80 80 99 26 64 F7 89 26 40"},
+         {"on(9,38,100)", "off(9,38,64)"},
+         "after a message: the status byte after it is no time stamp"},
+        {{"80 80 99 26 64 F7 28 50"},
+         {"on(9,38,100)", "on(9,40,80)"},
+         "before running-status data bytes"},
+        {{"80 80 99 26 F7 F8 64"},
+         {"clock()", "on(9,38,100)"},
+         "before a real-time byte in the middle of a message"},
+        {{"80 80 F0 7E 7F F7 F7 F7 99 2A 64"},
+         {"on(9,42,100)"},
+         "the end of a system exclusive message, then the next message"},
+    });
+}
+
+TEST(BleMidiParser, ATimestampOfF7AfterTheHeaderOfASystemExclusiveContinuation) {
+    const std::string open = "80 80 99 26 64 81 F0 7E";  // a note, then a message going on
+    Check({
+        {{open, "80 F7 F7 F7 89 26 40"},
+         {"on(9,38,100)", "off(9,38,64)"},
+         "its time stamp and end byte, then a message stamped F7"},
+        {{open, "80 F7 F8 05 06 81 F7", "80 80 99 2A 64"},
+         {"on(9,38,100)", "on(9,42,100)"},
+         "the time stamp of a real-time byte: the data goes on"},
+        {{open, "80 F7 89 26 40"},
+         {"on(9,38,100)", "off(9,38,64)"},
+         "the time stamp of a status byte that cuts the message off"},
+        {{open, "80 F7 26 64"}, {"on(9,38,100)"}, "data after it stays system exclusive data"},
+        {{open, "80 F7 81 99 2A 64"},
+         {"on(9,38,100)", "on(9,42,100)"},
+         "an end byte sent without its time stamp, then a time-stamped message"},
+        {{open, "80 F7", "80 81 99 2A 64"},
+         {"on(9,38,100)", "on(9,42,100)"},
+         "alone in its packet: the next time-stamped message still comes"},
+    });
+}
+
 TEST(BleMidiParser, WithoutAListenerMessagesAreDroppedButTheStateMoves) {
     BleMidiParser parser("Sender");
     parser.Parse(Bytes("80 80 99 26 64"));
@@ -219,7 +262,8 @@ TEST(BleMidiParser, StoresThe13BitTimestamp) {
         int timestamp;
     };
     for (const Row r :
-         {Row{"80 80 F8", 0}, Row{"81 82 F8", 130}, Row{"BF FF F8", 0x1FFF}, Row{"C1 80 F8", 128}}) {
+         {Row{"80 80 F8", 0}, Row{"81 82 F8", 130}, Row{"BF FF F8", 0x1FFF}, Row{"C1 80 F8", 128},
+          Row{"85 F7 F8", 0x2F7}, Row{"85 80 99 26 64 F7 28 50", 0x2F7}}) {
         SCOPED_TRACE(r.packet);
         BleMidiParser parser("Sender");
         parser.Parse(Bytes(r.packet));

@@ -12,6 +12,7 @@
 #include "server/ServerRecords.h"
 #include "server/ServerSettings.h"
 #include "server/ServerStore.h"
+#include "support/GradeCases.h"
 #include "support/TestApp.h"
 
 namespace {
@@ -27,9 +28,9 @@ TEST(GameService, GradesTheShareOfFullCredit) {
     };
     const Case cases[] = {
         {950, 1000, "SS", "exactly the SS threshold"},
-        {9495, 10000, "SS", "94.95 % rounds to 95"},
-        {9445, 10000, "S", "94.45 % rounds to 94"},
-        {8999, 10000, "S", "89.99 % rounds up to 90"},
+        {9495, 10000, "S", "94.95 % is short of 95"},
+        {9445, 10000, "S", "94.45 %"},
+        {8999, 10000, "A", "89.99 % is short of 90"},
         {700, 1000, "B", "exactly B"},
         {100, 1000, "C", "below every threshold but C"},
         {1200, 1000, "SS", "per-hit rounding can pass full credit"},
@@ -41,6 +42,13 @@ TEST(GameService, GradesTheShareOfFullCredit) {
     }
     EXPECT_EQ(GameService::Grade(10, 1000, {{"SS", 95}, {"C", 50}}), "C") << "none reached gives C";
     EXPECT_EQ(GameService::ExpGain("SS", true), 0) << "assisted runs earn nothing";
+}
+
+TEST(GameService, GradesLikeTheResultsScreenAtEachThreshold) {
+    for (const auto& c : gradecases::kCases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(GameService::Grade(c.score, c.fullCredit, gradecases::kThresholds), c.grade);
+    }
 }
 
 TEST(GameService, ExperienceCarriesOverLevels) {
