@@ -49,7 +49,8 @@ private:
     void OnWritten(std::error_code ec);
     void ArmDeadline();
     void OnDeadline();
-    void Close(const char* reason);
+    // `logIt` false: a drop already told once for its address.
+    void Close(const char* reason, bool logIt = true);
 
     asio::ip::tcp::socket m_Socket;
     asio::steady_timer m_Deadline;
