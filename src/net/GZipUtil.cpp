@@ -22,9 +22,10 @@ struct GZipDeflater::Stream {
     ~Stream() {
         if (ready) deflateEnd(&zs);
     }
-    // Set up on first use, reset on every later one.
+    // Set up on first use, reset on every later one (set up again should a reset ever fail).
     bool Begin() {
-        if (ready) return deflateReset(&zs) == Z_OK;
+        if (ready && deflateReset(&zs) == Z_OK) return true;
+        if (ready) deflateEnd(&zs);
         zs = z_stream{};
         ready = deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, kMemLevel,
                              Z_DEFAULT_STRATEGY) == Z_OK;
@@ -40,7 +41,8 @@ struct GZipInflater::Stream {
         if (ready) inflateEnd(&zs);
     }
     bool Begin() {
-        if (ready) return inflateReset(&zs) == Z_OK;
+        if (ready && inflateReset(&zs) == Z_OK) return true;
+        if (ready) inflateEnd(&zs);
         zs = z_stream{};
         ready = inflateInit2(&zs, kGzipWindow) == Z_OK;
         return ready;
