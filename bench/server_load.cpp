@@ -1,7 +1,8 @@
 // Load on the real chipfall-server, run as a child process with its default settings: many
 // concurrent sessions doing login, configuration, song start and results report (sessions per
 // second, reply times, server memory); then one player timed while a thousand idle connections are
-// held, and while 64 connections keep sending frames that inflate to 16 MiB each.
+// held; then one player's whole session timed quiet and while 64 hosts keep sending frames that
+// inflate to 16 MiB each.
 //
 //   bench_server_load [--program PATH] [--sessions N] [--rounds N] [--max-clients N]
 //
@@ -22,18 +23,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +65,33 @@ std::string Source(int block, int index) {
     const int host = index / kPerAddress;
     return "127." + std::to_string(block) + "." + std::to_string(host / 250) + "." +
            std::to_string(1 + host % 250);
+}
+
+// The game port from the server's "listening on HOST:PORT" line on `fd`, read line by line
+// whatever the pieces it arrives in; 0 when the line does not come within kWait.
+int ListeningPort(int fd) {
+    constexpr std::string_view mark = "listening on ";
+    std::string pending;
+    const auto until = Clock::now() + kWait;
+    while (Clock::now() < until) {
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            const std::string_view line(pending.data(), end);
+            if (line.substr(0, mark.size()) != mark) continue;
+            const auto colon = line.rfind(':');
+            if (colon == std::string_view::npos || colon < mark.size()) return 0;
+            int port = 0;
+            const auto digits = line.substr(colon + 1);
+            const auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+            return ec == std::errc() && p == digits.data() + digits.size() ? port : 0;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1) continue;
+        char buf[256];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) return 0;
+        pending.append(buf, static_cast<size_t>(n));
+    }
+    return 0;
 }
 
 // The real server program in a folder of its own; its log goes to a file there.
@@ -90,21 +122,10 @@ public:
             std::fprintf(stderr, "server_load: cannot start %s: %s\n", program.c_str(), std::strerror(rc));
             return false;
         }
-        // "listening on 127.0.0.1:PORT"
-        std::string line;
-        const auto until = Clock::now() + kWait;
-        while (Clock::now() < until && line.find('\n') == std::string::npos) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) != 1) continue;
-            char buf[256];
-            const ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
+        // "listening on 127.0.0.1:PORT", then "packages on http://...": both may come in one read,
+        // and a line may come in pieces.
+        m_Port = ListeningPort(out[0]);
         ::close(out[0]);
-        const auto colon = line.rfind(':');
-        if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) return false;
-        m_Port = std::atoi(line.c_str() + colon + 1);
         return m_Port > 0;
     }
     ~ServerProcess() {
@@ -114,6 +135,21 @@ public:
         ::waitpid(m_Pid, &status, 0);
     }
     int Port() const { return m_Port; }
+    // User and system time the server has used, in seconds.
+    double CpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(m_Pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) return 0;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        // Fields 14 and 15 (utime, stime) are the 12th and 13th after the name.
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i >= 12) ticks += std::atof(field.c_str());
+        }
+        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
     // VmRSS or VmHWM of the server, in MB.
     double Memory(const char* field) const {
         std::ifstream in("/proc/" + std::to_string(m_Pid) + "/status");
@@ -329,6 +365,20 @@ Summary TimedPlayer(int port, int samples, bool& ok) {
     return Summarise(micros);
 }
 
+// One player's whole sessions (login, configuration, start, settlement), one after another, each
+// on a new connection and a new device; the time of each whole session.
+Summary TimedSessions(int port, int count, const std::string& tag, bool& ok) {
+    std::vector<double> sessions;
+    ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        std::vector<double> ignored;
+        const auto t0 = Clock::now();
+        ok = PlayerSession(port, "127.9.0.2", "bench-" + tag + "-" + std::to_string(i), ignored);
+        sessions.push_back(Micros(Clock::now() - t0));
+    }
+    return Summarise(sessions);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -384,17 +434,31 @@ int main(int argc, char** argv) {
                 static_cast<long>(open), s.p50, s.p99, s.max, played ? "" : " (FAILED)",
                 server.Memory("VmRSS"));
             ok = ok && played;
+        }
 
-            // And 64 connections sending frames that inflate to 16 MiB, again and again.
+        // A player's whole session, quiet and while 64 hosts (an address each) keep sending frames
+        // that inflate to 16 MiB, past the request limit, each on a new connection. The hosts stop
+        // when the player is done, or after two minutes at most.
+        {
+            bool quietOk = false;
+            const auto quiet = TimedSessions(port, 200, "quiet", quietOk);
+            std::printf(
+                "quiet: one player's session (login, configuration, start, settlement) p50 %.2f ms, "
+                "p99 %.2f ms, max %.2f ms%s\n",
+                quiet.p50, quiet.p99, quiet.max, quietOk ? "" : " (FAILED)");
+            ok = ok && quietOk;
+
             const std::string bomb = *ServerFrame::EncodeOutbound(
                 kKey, R"({"func":"Heartbeat","pad":")" + std::string(size_t{16} << 20, 'a') + R"("})");
             std::atomic<bool> stop{false};
             std::atomic<long> sent{0};
-            std::vector<std::thread> attackers;
+            const auto hardStop = Clock::now() + std::chrono::minutes(2);
+            std::vector<std::thread> hosts;
             for (int i = 0; i < 64; ++i) {
-                attackers.emplace_back([&, i] {
-                    while (!stop) {
-                        Client c(port, Source(30, i));
+                hosts.emplace_back([&, i] {
+                    const std::string from = "127.30.0." + std::to_string(1 + i);
+                    while (!stop && Clock::now() < hardStop) {
+                        Client c(port, from);
                         if (!c.Ok() || !c.SendRaw(bomb)) {
                             std::this_thread::sleep_for(std::chrono::milliseconds(10));
                             continue;
@@ -405,15 +469,25 @@ int main(int argc, char** argv) {
                 });
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the flood under way first
+            const double cpu0 = server.CpuSeconds();
+            const auto t0 = Clock::now();
+            bool hostileOk = false;
+            const auto hostile = TimedSessions(port, 200, "hostile", hostileOk);
+            bool played = false;
             const auto t = TimedPlayer(port, 500, played);
+            const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+            const double cpu = server.CpuSeconds() - cpu0;
             stop = true;
-            for (auto& a : attackers) a.join();
+            for (auto& h : hosts) h.join();
             std::printf(
-                "with 64 connections sending 16 MiB frames (%ld sent): one player's round trip p50 %.2f ms, "
-                "p99 %.2f ms, max %.2f ms%s; server RSS %.1f MB, peak RSS %.1f MB\n",
-                sent.load(), t.p50, t.p99, t.max, played ? "" : " (FAILED)", server.Memory("VmRSS"),
-                server.Memory("VmHWM"));
-            ok = ok && played;
+                "with 64 hosts sending frames that inflate past the limit (%ld sent): one player's session "
+                "p50 %.2f ms, p99 %.2f ms, max %.2f ms%s (%.1fx the quiet p50); a logged-in player's round "
+                "trip p50 %.2f ms, p99 %.2f ms, max %.2f ms%s; server CPU %.0f%% of a core; server RSS %.1f "
+                "MB, peak RSS %.1f MB\n",
+                sent.load(), hostile.p50, hostile.p99, hostile.max, hostileOk ? "" : " (FAILED)",
+                quiet.p50 > 0 ? hostile.p50 / quiet.p50 : 0.0, t.p50, t.p99, t.max, played ? "" : " (FAILED)",
+                wall > 0 ? 100 * cpu / wall : 0.0, server.Memory("VmRSS"), server.Memory("VmHWM"));
+            ok = ok && hostileOk && played;
         }
         rc = ok ? 0 : 1;
     }

@@ -1,41 +1,11 @@
-// Frame headers and payload layers of the server frame.
+// Frame headers of the server frame; the payload layers run on the calling thread's codec.
 #include "net/ServerFrame.h"
 
-#include <cstdint>
 #include <cstdio>
-#include <span>
-#include <vector>
 
-#include "engine/Log.h"
-#include "net/AESHelper.h"
-#include "net/Base64.h"
-#include "net/BinarySerializer.h"
-#include "net/GZipUtil.h"
+#include "net/FrameCodec.h"
 
 namespace {
-
-std::span<const uint8_t> Bytes(std::string_view s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
-std::optional<std::string> EncryptToBase64(std::string_view key, std::span<const uint8_t> plain) {
-    if (!AESHelper::IsValidKey(key)) {
-        engine::Log::Error("AesEncrypt error : the server key is missing or not 16 bytes");
-        return std::nullopt;
-    }
-    const auto cipher = AESHelper::Encrypt(key, plain);
-    if (!cipher) {
-        engine::Log::Error("AesEncrypt error : the cipher failed");
-        return std::nullopt;
-    }
-    return net::Base64Encode(*cipher);
-}
-
-std::optional<std::vector<uint8_t>> DecryptFromBase64(std::string_view key, std::string_view text) {
-    const auto cipher = net::Base64Decode(text);
-    if (!cipher) return std::nullopt;
-    return AESHelper::Decrypt(key, *cipher);
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -47,41 +17,26 @@ int HexDigit(char c) {
 }  // namespace
 
 std::optional<std::string> ServerFrame::EncodeOutboundPayload(std::string_view key, std::string_view json) {
-    if (json.empty()) return std::nullopt;
-    const std::string inner = BinarySerializer::Serialize(json);
-    return EncryptToBase64(key, Bytes(inner));
+    return FrameCodec::ForThisThread().EncodeOutboundPayload(key, json);
 }
 
 std::optional<std::string> ServerFrame::DecodeOutboundPayload(std::string_view key, std::string_view payload,
                                                               size_t maxText) {
-    const auto inner = DecryptFromBase64(key, payload);
-    if (!inner) return std::nullopt;
-    const auto zipped =
-        net::Base64Decode(std::string_view(reinterpret_cast<const char*>(inner->data()), inner->size()));
-    if (!zipped) return std::nullopt;
-    return BinarySerializer::Deserialize(*zipped, maxText);
+    return FrameCodec::ForThisThread().DecodeOutboundPayload(key, payload, maxText);
 }
 
 std::optional<std::string> ServerFrame::EncodeInboundPayload(std::string_view key, std::string_view json) {
-    if (json.empty()) return std::nullopt;
-    return EncryptToBase64(key, BinarySerializer::Serialize2(json));
+    return FrameCodec::ForThisThread().EncodeInboundPayload(key, json);
 }
 
 std::optional<std::string> ServerFrame::DecodeInboundPayload(std::string_view key, std::string_view payload,
                                                              size_t maxText) {
-    const auto zipped = DecryptFromBase64(key, payload);
-    if (!zipped) return std::nullopt;
-    return BinarySerializer::Deserialize(*zipped, maxText);
+    return FrameCodec::ForThisThread().DecodeInboundPayload(key, payload, maxText);
 }
 
 std::optional<std::string> ServerFrame::DecodePayload(EFrameDirection d, std::string_view key,
                                                       std::string_view payload, size_t maxText) {
-    try {
-        return d == EFrameDirection::Outbound ? DecodeOutboundPayload(key, payload, maxText)
-                                              : DecodeInboundPayload(key, payload, maxText);
-    } catch (const std::exception&) {
-        return std::nullopt;  // bad_alloc at worst: the payload is dropped like any other bad one
-    }
+    return FrameCodec::ForThisThread().DecodePayload(d, key, payload, maxText);
 }
 
 std::optional<std::string> ServerFrame::OutboundHeader(size_t length) {
@@ -99,22 +54,12 @@ std::optional<std::string> ServerFrame::InboundHeader(size_t length, char spare)
 }
 
 std::optional<std::string> ServerFrame::EncodeOutbound(std::string_view key, std::string_view json) {
-    auto payload = EncodeOutboundPayload(key, json);
-    if (!payload) return std::nullopt;
-    auto frame = OutboundHeader(payload->size());
-    if (!frame) return std::nullopt;  // too long to send: dropped without a word
-    *frame += *payload;
-    return frame;
+    return FrameCodec::ForThisThread().EncodeOutbound(key, json);
 }
 
 std::optional<std::string> ServerFrame::EncodeInbound(std::string_view key, std::string_view json,
                                                       char spare) {
-    auto payload = EncodeInboundPayload(key, json);
-    if (!payload) return std::nullopt;
-    auto frame = InboundHeader(payload->size(), spare);
-    if (!frame) return std::nullopt;
-    *frame += *payload;
-    return frame;
+    return FrameCodec::ForThisThread().EncodeInbound(key, json, spare);
 }
 
 std::optional<size_t> ServerFrame::ParseLength(EFrameDirection d, std::string_view header) {

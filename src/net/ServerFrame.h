@@ -1,7 +1,8 @@
 // The server frame of both server connections: the two header layouts (client to server is
 // "80800" + 4 upper-case hex digits, server to client is "8080" + one spare byte + 8 hex digits) and
 // the two payload codecs. The client encodes outbound and decodes inbound; a server does the reverse,
-// so both directions are offered both ways. The key is always passed in.
+// so both directions are offered both ways. The key is always passed in. Any thread may call: the
+// payloads are made on the calling thread's own FrameCodec.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/Log.h"
+#include "net/FrameCodec.h"
 #include "net/ServerFrame.h"
 #include "server/ServerCore.h"
 #include "server/ServerJson.h"
@@ -77,9 +78,20 @@ void GameConnection::Serve() {
     if (m_Closed) return;
     auto payload = m_Reader.Next(WholeSeconds());
     if (!payload) return Read();
+    const auto& key = m_Core->Settings().serverKey;
+    FrameCodec& codec = FrameCodec::ForThisThread();
     const char* reason = nullptr;
-    const auto request =
-        DecodeRequest(m_Core->Settings().serverKey, *payload, maxRequestText, maxRequestDepth, reason);
+    std::optional<nlohmann::json> request;
+    if (m_Session.LoggedIn()) {
+        request = DecodeRequest(codec, key, *payload, maxRequestText, maxRequestDepth, reason);
+    } else {
+        // Strangers pay for their inflating out of a budget; a player's frames never wait on it.
+        auto outcome = m_Core->Inflates().Decode(codec, m_Session.address, key, *payload, maxRequestText,
+                                                 maxRequestDepth, Clock::now());
+        if (outcome.refused) return Close(outcome.reason, outcome.logIt);
+        request = std::move(outcome.request);
+        reason = outcome.reason;
+    }
     if (!request) return Close(reason);
     const bool wasLoggedIn = m_Session.LoggedIn();
     m_Core->BeginRequest();
@@ -157,7 +169,7 @@ void GameConnection::OnDeadline() {
     ArmDeadline();
 }
 
-void GameConnection::Close(const char* reason) {
+void GameConnection::Close(const char* reason, bool logIt) {
     if (m_Closed) return;
     m_Closed = true;
     std::error_code ignored;
@@ -165,8 +177,9 @@ void GameConnection::Close(const char* reason) {
     m_Socket.close(ignored);
     m_Deadline.cancel();
     m_SendTimer.cancel();
+    // Told before the slot is free, so that a count of open connections never runs ahead of the log.
+    if (logIt) engine::Log::Info("server: client " + m_Peer + " dropped: " + (reason ? reason : "unknown"));
     m_Core->Release(this, m_Session.address);
-    engine::Log::Info("server: client " + m_Peer + " dropped: " + (reason ? reason : "unknown"));
 }
 
 }  // namespace server

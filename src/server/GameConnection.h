@@ -1,8 +1,9 @@
 // One client connection of the game server on the event loop: reads frames, hands each request to
 // the message handlers and writes their replies, one request at a time so that a session's
 // requests are answered in order. Two deadlines close it: the login time after it opened (or after
-// its logout) and the idle time, which only a logged-in session's messages restart.
-// Everything here runs on the connection's strand.
+// its logout) and the idle time, which only a logged-in session's messages restart. Until it has
+// logged in, its frames inflate within the server's InflateBudget. Frames are coded on the
+// calling thread's FrameCodec. Everything here runs on the connection's strand.
 #pragma once
 
 #include <asio.hpp>
@@ -49,7 +50,8 @@ private:
     void OnWritten(std::error_code ec);
     void ArmDeadline();
     void OnDeadline();
-    void Close(const char* reason);
+    // `logIt` false: a drop already told once for its address.
+    void Close(const char* reason, bool logIt = true);
 
     asio::ip::tcp::socket m_Socket;
     asio::steady_timer m_Deadline;

@@ -2,7 +2,9 @@
 // connections it accepts; a second listener on the same loop, the web port, serves the song-package
 // archives the package tree names (at most the settings' maxClients, and maxConnectionsPerAddress from one
 // address). A connection is dropped when it sends a frame that does not decode, closes, does not
-// log in within the login time, or stays quiet past the idle time; no connection can hold up another.
+// log in within the login time, or stays quiet past the idle time, and before its login when its
+// frames inflate past its address's share of what strangers may inflate; no connection can hold
+// up another.
 #pragma once
 
 #include <memory>

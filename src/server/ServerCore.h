@@ -1,7 +1,7 @@
 // What the connections of one game server share: its settings, the message handlers, the table
-// of open connections with the limits in all and per address, and the count of requests still
-// being answered. Every connection holds it, so nothing a connection's queued work touches can
-// go before the connection itself.
+// of open connections with the limits in all and per address, the inflate budget of those not
+// logged in, and the count of requests still being answered. Every connection holds it, so
+// nothing a connection's queued work touches can go before the connection itself.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "server/GameService.h"
+#include "server/InflateBudget.h"
 #include "server/ServerSettings.h"
 
 class ServerStore;
@@ -28,6 +29,8 @@ public:
 
     const ServerSettings& Settings() const { return m_Settings; }
     GameService& Service() { return m_Service; }
+    // What the frames of connections not logged in may inflate.
+    InflateBudget& Inflates() { return m_Inflates; }
 
     // Enters a new connection within the limits of the settings.
     EAdmit Admit(const std::shared_ptr<GameConnection>& connection, const std::string& address);
@@ -46,6 +49,7 @@ public:
 private:
     const ServerSettings m_Settings;
     GameService m_Service;
+    InflateBudget m_Inflates;
     std::mutex m_Lock;
     std::condition_variable m_Changed;
     bool m_Stopping = false;

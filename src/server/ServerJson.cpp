@@ -5,7 +5,7 @@
 #include <cmath>
 #include <ctime>
 
-#include "net/ServerFrame.h"
+#include "net/FrameCodec.h"
 
 namespace server {
 namespace {
@@ -151,9 +151,9 @@ std::string MaskedMobile(std::string_view mobile) {
     return out;
 }
 
-std::optional<nlohmann::json> DecodeRequest(std::string_view key, std::string_view payload, size_t maxText,
-                                            int maxDepth, const char*& reason) {
-    const auto text = ServerFrame::DecodePayload(EFrameDirection::Outbound, key, payload, maxText);
+std::optional<nlohmann::json> DecodeRequest(FrameCodec& codec, std::string_view key, std::string_view payload,
+                                            size_t maxText, int maxDepth, const char*& reason) {
+    const auto text = codec.DecodePayload(EFrameDirection::Outbound, key, payload, maxText);
     if (!text || !NestingWithin(*text, maxDepth)) {
         reason = "it sent a frame that does not decode";
         return std::nullopt;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class FrameCodec;
+
 namespace server {
 
 // A whole number given as a JSON integer, a float without fraction, or a decimal text.
@@ -35,8 +37,9 @@ std::string OneLineText(std::string_view utf8);
 std::string MaskedMobile(std::string_view mobile);
 
 // The JSON object of one client frame's payload, inflated to at most maxText bytes (inflating
-// stops there) and nested at most maxDepth deep, with a "func" text; nullopt with the reason.
-std::optional<nlohmann::json> DecodeRequest(std::string_view key, std::string_view payload, size_t maxText,
-                                            int maxDepth, const char*& reason);
+// stops there) and nested at most maxDepth deep, with a "func" text; nullopt with the reason. The
+// codec tells afterwards what the inflating cost.
+std::optional<nlohmann::json> DecodeRequest(FrameCodec& codec, std::string_view key, std::string_view payload,
+                                            size_t maxText, int maxDepth, const char*& reason);
 
 }  // namespace server

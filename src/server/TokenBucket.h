@@ -1,5 +1,5 @@
-// A token bucket: up to `burst` actions at once, refilled at `perSecond`. A plain value, kept by
-// its owner under the owner's own lock (or by one connection alone).
+// A token bucket: up to `burst` actions (or bytes) at once, refilled at `perSecond`. A plain value,
+// kept by its owner under the owner's own lock (or by one connection alone).
 #pragma once
 
 #include <algorithm>
@@ -18,6 +18,13 @@ struct TokenBucket {
         tokens -= 1;
         return true;
     }
+    // Refilled to `now`: what is left, for a caller that takes amounts of its own (Spend, Refund).
+    double Available(Clock::time_point now, double burst, double perSecond) {
+        Refill(now, burst, perSecond);
+        return tokens;
+    }
+    void Spend(double amount) { tokens -= amount; }
+    void Refund(double amount, double burst) { tokens = std::min(burst, tokens + amount); }
     // True when the bucket is back to full, so forgetting it changes nothing.
     bool Full(Clock::time_point now, double burst, double perSecond) const {
         if (!last) return true;

@@ -1,16 +1,22 @@
 // The frame codec: Base64, gzip with its inflate cap, AES under the configured key, the two header
-// layouts and both payload codecs, checked against payloads made by the shell tools alone.
+// layouts and both payload codecs, checked against payloads made by the shell tools alone; and the
+// reused streams, which must code exactly as fresh ones, also after a damaged frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <latch>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/AESHelper.h"
 #include "net/Base64.h"
 #include "net/BinarySerializer.h"
+#include "net/FrameCodec.h"
 #include "net/GZipUtil.h"
 #include "net/ServerFrame.h"
 #include "support/TestApp.h"
@@ -397,4 +403,118 @@ TEST(ServerFrameGolden, PayloadsWeMakeDecodeWithTheShellTools) {
         testsupport::WriteFile(file, ServerFrame::EncodeInboundPayload(kKey, json).value());
         EXPECT_EQ(runTool(decrypt + " | gzip -dc"), json);
     }
+}
+
+namespace {
+
+// A payload of that direction around gzip bytes of our choice, damaged ones included.
+std::string WrapZipped(EFrameDirection d, const std::vector<uint8_t>& zipped) {
+    const auto inner = d == EFrameDirection::Outbound ? Bytes(net::Base64Encode(zipped)) : zipped;
+    return net::Base64Encode(*AESHelper::Encrypt(kKey, inner));
+}
+
+}  // namespace
+
+TEST(FrameCodec, AReusedCodecWritesTheBytesOfAFreshOneInBothDirections) {
+    // The long one first, so that the short ones follow a stream with a full window behind it.
+    const std::string messages[] = {
+        R"({"func":"Big","data":")" + RandomText(30000, 5) + R"("})",
+        R"({"func":"Heartbeat"})",
+        R"({"func":"Login","product":"Chipfall","mobile":"","language":"cn","nickname":"鼓手"})",
+        R"({"func":"Pad","data":")" + std::string(5000, 'x') + R"("})",
+        R"({"func":"Heartbeat"})",
+    };
+    FrameCodec reused;
+    for (const auto& json : messages) {
+        SCOPED_TRACE(json.substr(0, 40));
+        const auto out = reused.EncodeOutbound(kKey, json);
+        const auto in = reused.EncodeInbound(kKey, json, 'x');
+        ASSERT_TRUE(out && in);
+        EXPECT_EQ(out, FrameCodec().EncodeOutbound(kKey, json)) << "byte for byte what a fresh stream makes";
+        EXPECT_EQ(in, FrameCodec().EncodeInbound(kKey, json, 'x'));
+        EXPECT_EQ(FrameCodec().DecodeOutboundPayload(kKey, out->substr(ServerFrame::outboundHeaderSize)),
+                  json);
+        EXPECT_EQ(FrameCodec().DecodeInboundPayload(kKey, in->substr(ServerFrame::inboundHeaderSize)), json);
+        EXPECT_EQ(Text(GZipUtil::Decompress(GZipDeflater().Compress(Bytes(json)))), json);
+    }
+}
+
+TEST(FrameCodec, AReusedCodecReadsFreshFramesAfterDamagedOnes) {
+    const std::string small = R"({"func":"Login","UUID":"device-a","nickname":"鼓手"})";
+    const std::string big = R"({"func":"Big","data":")" + RandomText(20000, 9) + R"("})";
+    const auto zipped = GZipUtil::Compress(Bytes(big));
+    const std::vector<uint8_t> cut(zipped.begin(), zipped.begin() + static_cast<long>(zipped.size() / 2));
+    auto damaged = zipped;
+    for (size_t i = 100; i < 140; ++i) damaged[i] ^= 0xA5;
+    const size_t cap = 1 << 20;
+    const auto bomb = GZipUtil::Compress(std::vector<uint8_t>(4 * cap, 0));
+    for (const auto d : {EFrameDirection::Outbound, EFrameDirection::Inbound}) {
+        const auto fresh = [d](const std::string& json) {
+            FrameCodec codec;
+            return d == EFrameDirection::Outbound ? codec.EncodeOutboundPayload(kKey, json).value()
+                                                  : codec.EncodeInboundPayload(kKey, json).value();
+        };
+        const struct {
+            std::string payload;
+            std::optional<std::string> json;
+            const char* why;
+        } cases[] = {
+            {WrapZipped(d, cut), std::nullopt, "a stream cut in the middle"},
+            {fresh(small), small, "after the cut one"},
+            {WrapZipped(d, damaged), std::nullopt, "damaged deflate data"},
+            {fresh(big), big, "after the damaged one"},
+            {WrapZipped(d, bomb), std::nullopt, "stopped at the cap in the middle of the stream"},
+            {fresh(small), small, "after the capped one"},
+            {"####", std::nullopt, "not Base64, nothing inflated"},
+            {fresh(big), big, "after the one that never reached the stream"},
+        };
+        FrameCodec reused;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(d == EFrameDirection::Outbound ? "outbound: " : "inbound: ") + c.why);
+            EXPECT_EQ(reused.DecodePayload(d, kKey, c.payload, cap), c.json);
+            if (c.json) {
+                EXPECT_EQ(reused.LastInflated(), c.json->size());
+                EXPECT_FALSE(reused.LastReachedCap());
+            }
+        }
+    }
+    FrameCodec codec;
+    EXPECT_FALSE(
+        codec.DecodePayload(EFrameDirection::Inbound, kKey, WrapZipped(EFrameDirection::Inbound, bomb), cap));
+    EXPECT_TRUE(codec.LastReachedCap());
+    EXPECT_EQ(codec.LastInflated(), cap + 1) << "inflating stops one byte past the cap";
+    EXPECT_FALSE(codec.DecodePayload(EFrameDirection::Inbound, kKey, "####", cap));
+    EXPECT_EQ(codec.LastInflated(), 0u) << "a payload that never reached the stream inflated nothing";
+    EXPECT_FALSE(codec.LastReachedCap());
+}
+
+TEST(FrameCodec, EveryThreadCodesOnStreamsOfItsOwn) {
+    constexpr int threads = 4;
+    constexpr int messages = 100;
+    std::latch allThere(threads);
+    std::vector<const FrameCodec*> codecs(threads);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            codecs[static_cast<size_t>(t)] = &FrameCodec::ForThisThread();
+            allThere.arrive_and_wait();  // every codec taken while every thread still runs
+            for (int i = 0; i < messages; ++i) {
+                const std::string json =
+                    R"({"func":"SendEvent","thread":)" + std::to_string(t) + R"(,"data":")" +
+                    RandomText(200 + static_cast<size_t>(i) * 37, static_cast<unsigned>(t * 1000 + i)) +
+                    R"("})";
+                const auto frame = ServerFrame::EncodeOutbound(kKey, json);
+                if (!frame || ServerFrame::DecodeOutboundPayload(
+                                  kKey, frame->substr(ServerFrame::outboundHeaderSize)) != json) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(wrong.load(), 0);
+    std::sort(codecs.begin(), codecs.end());
+    EXPECT_EQ(std::adjacent_find(codecs.begin(), codecs.end()), codecs.end())
+        << "no two threads share a codec";
 }

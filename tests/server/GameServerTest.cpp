@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "net/ServerFrame.h"
 #include "server/GameService.h"
+#include "server/InflateBudget.h"
 #include "server/ServerDatabase.h"
 #include "server/ServerFixture.h"
 
@@ -466,6 +467,51 @@ TEST_F(ServerFixture, BadClientsAreDroppedWhileOthersAreServed) {
     auto after = NewClient();
     json again = Login(*after, "device-a");
     EXPECT_EQ(again["uid"], account["uid"]);
+}
+
+TEST_F(ServerFixture, StrangersSendingBombsAreDroppedWithOneLinePerAddressWhilePlayersAreServed) {
+    auto log = std::make_shared<engine::CapturingLogSink>();
+    engine::ScopedLogSink scope(log);
+    StartServer();
+    // A player of the address the first strangers come from, logged in before they start.
+    auto player = NewClient("127.0.9.1");
+    const json account = Login(*player, "device-a");
+    const std::string bomb = ServerFrame::EncodeOutbound(
+                                 kKey, R"({"func":"Heartbeat","pad":")" + std::string(4 << 20, 'a') + R"("})")
+                                 .value();
+    const std::string addresses[] = {"127.0.9.1", "127.0.9.2", "127.0.9.3",
+                                     "127.0.9.4", "127.0.9.5", "127.0.9.6"};
+    for (const auto& from : addresses) {
+        for (int i = 0; i < 3; ++i) {
+            auto stranger = NewClient(from.c_str());
+            ASSERT_TRUE(stranger->SendRaw(bomb));
+            EXPECT_TRUE(stranger->ClosedByServer()) << from << " #" << i;
+        }
+    }
+    ASSERT_TRUE(WaitFor([&] { return m_Server->ClientCount() == 1; }));
+    for (const auto& from : addresses) {
+        SCOPED_TRACE(from);
+        int drops = 0, refused = 0;
+        for (const auto& line : log->Lines()) {
+            if (line.text.find("client " + from + ":") == std::string::npos) continue;
+            if (line.text.find(" dropped: ") != std::string::npos) ++drops;
+            if (line.text.find(server::InflateBudget::refusedReason) != std::string::npos) ++refused;
+        }
+        EXPECT_EQ(drops, 1) << "one line per address, not per frame";
+        EXPECT_EQ(refused, 1);
+    }
+
+    // Strangers never slow a logged-in session, not even on their own address: a big report passes.
+    const json report = {{"func", "FeedbackError"},
+                         {"clientErr", std::string(900 << 10, 'e')},
+                         {"platform", "ANDROID"},
+                         {"ver", "1"}};
+    const auto reply = player->Ask(report);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ((*reply)["status"], "ok");
+    // And a login from an address of its own still gets through.
+    auto newcomer = NewClient("127.0.9.7");
+    EXPECT_EQ(Login(*newcomer, "device-b")["level"], 1);
 }
 
 TEST_F(ServerFixture, ClientsBeyondTheLimitAreRefused) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Log.h"
+#include "net/FrameCodec.h"
 #include "net/ServerFrame.h"
 #include "server/AllocationMeter.h"
 #include "server/GameConnection.h"
@@ -115,17 +116,20 @@ TEST(ServerJson, ARequestInflatesNoFurtherThanTheLimit) {
     ASSERT_TRUE(bomb);
     ASSERT_LE(bomb->size(), ServerFrame::maxOutboundPayload);
     const char* reason = nullptr;
+    FrameCodec codec;
     {
         servertest::AllocationMeter meter;
-        EXPECT_FALSE(server::DecodeRequest(key, *bomb, limit, 32, reason));
+        EXPECT_FALSE(server::DecodeRequest(codec, key, *bomb, limit, 32, reason));
         EXPECT_LT(meter.Peak(), 2 * limit) << "inflating stops at the limit";
     }
+    EXPECT_TRUE(codec.LastReachedCap());
+    EXPECT_LE(codec.LastInflated(), limit + 1) << "the work stops there too";
     ASSERT_NE(reason, nullptr);
     EXPECT_STREQ(reason, "it sent a frame that does not decode");
 
     const auto fits = ServerFrame::EncodeOutboundPayload(key, request(limit));
     ASSERT_TRUE(fits);
-    const auto decoded = server::DecodeRequest(key, *fits, limit, 32, reason);
+    const auto decoded = server::DecodeRequest(codec, key, *fits, limit, 32, reason);
     ASSERT_TRUE(decoded);
     EXPECT_EQ((*decoded)["func"], "FeedbackError");
 }
