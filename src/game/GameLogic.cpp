@@ -109,6 +109,7 @@ void GameLogic::InitGameStartData() {
         auto& chips = run.songFile.listChip;
         m_SongChips.chips.reserve(chips.size());
         m_SongChips.marks.reserve(chips.size());
+        m_InView.reserve(chips.size());
         for (size_t i = 0; i < chips.size(); ++i) {
             CChip& chip = *chips[i];
             m_SongChips.Push(&chip);

@@ -173,6 +173,9 @@ private:
     Effect& AddEffect(Effect::Kind kind, Kessaro::CChip* chip = nullptr, double time_ms = 0, int number = 0,
                       int bgmOffset_ms = 0);
     void InitGameStartData();
+    // The distance of every chip of the scheduled list still to pass, and which are within the
+    // appear distance (m_InView).
+    void PlaceChips(double lastedTime_ms);
     void ScheduleLocked(double lastedTime_ms);
     void StartMusicLocked(Kessaro::CChip& chip, double lastedTime_ms);
     bool AutoPlayOneChipLocked(Kessaro::CChip& chip);
@@ -244,7 +247,9 @@ private:
     BaseGameScene* m_Scene = nullptr;  // main thread only
 
     mutable std::mutex m_PlayLock;
-    // Everything below is guarded by m_PlayLock.
+    // Everything below is guarded by m_PlayLock. The main thread alone writes the appear distance,
+    // appearNoteIndex, the song's list and its marks, listChip and the scroll speed, so it reads
+    // them without the lock.
     float m_ChipVisablePos = m_ChipVisibleRange[0][0];
     float m_ChipDestoryPos = m_ChipVisibleRange[0][1];
     int appearNoteIndex = 0;
@@ -265,6 +270,8 @@ private:
     std::array<bool, static_cast<size_t>(ELane::DrumsLaneMax)> m_OpenLane{};
     std::optional<int> m_PendingWaitPos;
     std::vector<Effect> m_Effects;  // main thread, filled under the lock
+    // Positions in the scheduled list of the chips within the appear distance this frame; main thread.
+    std::vector<uint32_t> m_InView;
 
     // A start's number: queued work of an earlier start (whose recorded chips are gone) is dropped.
     std::atomic<uint64_t> m_Generation{0};

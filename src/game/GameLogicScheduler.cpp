@@ -1,6 +1,6 @@
-// The drum logic's chip scheduler: every frame it walks the scheduled list under the play-state lock,
-// deciding what each chip's place means for the scene, the sound, the video and the run, and carries
-// the decisions out once the lock is released.
+// The drum logic's chip scheduler: every frame it places the chips of the scheduled list, decides
+// under the play-state lock what the place of each chip in view means for the scene, the sound, the
+// video and the run, and carries the decisions out once the lock is released.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,9 +43,15 @@ void GameLogic::_Update() {
     auto* runtime = engine::Runtime::TryCurrent();
     const float easeStep =
         kScrollEasePerSecond * static_cast<float>(runtime ? runtime->Loop().DeltaTime() : 0.0);
+    // Only this thread changes the song's list, its marks and the chips' distances, so the walk over
+    // the rest of the list takes no lock and a hit waits only for the chips in view. The write list
+    // grows with hits: its walk takes the lock.
+    const bool songList = listChip == &m_SongChips;
+    if (songList) PlaceChips(lasted);
     {
         const auto since = std::chrono::steady_clock::now();
         std::lock_guard lock(m_PlayLock);
+        if (!songList) PlaceChips(lasted);
         ScheduleLocked(lasted);
         // The scroll speed eases toward its target, for the next frame.
         const float gap = targetScrollSpeedDrums - scrollSpeedDrums;
@@ -58,22 +64,31 @@ void GameLogic::_Update() {
     RunEffects();
 }
 
+void GameLogic::PlaceChips(double lastedTime_ms) {
+    const ScheduledList& list = *listChip;
+    const float lasted = static_cast<float>(lastedTime_ms);
+    m_InView.clear();
+    for (size_t i = static_cast<size_t>(appearNoteIndex); i < list.chips.size(); ++i) {
+        if (list.marks[i] & kRemoved) continue;
+        CChip& chip = *list.chips[i];
+        CChipExtension::CalcDistanceFromBar(chip, lasted, scrollSpeedDrums);
+        if (chip.DistanceFromBar > m_ChipVisablePos) continue;
+        m_InView.push_back(static_cast<uint32_t>(i));
+    }
+}
+
 void GameLogic::ScheduleLocked(double lastedTime_ms) {
     GameRun& run = *m_Run;
     ScheduledList& list = *listChip;
-    const float lasted = static_cast<float>(lastedTime_ms);
     const bool waitForInput = run.isBlockPause && !run.isPK;
     const bool writing = run.isWriting;
     const int bgmOffset = run.bgmOffset_ms.load();
     const auto windows = GameRules::gameConfig()->Judge;
     bool removedAny = false;
 
-    for (size_t i = static_cast<size_t>(appearNoteIndex); i < list.chips.size(); ++i) {
-        if (list.marks[i] & kRemoved) continue;
+    for (const uint32_t i : m_InView) {
         CChip& chip = *list.chips[i];
-        CChipExtension::CalcDistanceFromBar(chip, lasted, scrollSpeedDrums);
         const float d = chip.DistanceFromBar;
-        if (d > m_ChipVisablePos) continue;
 
         if (d < m_ChipDestoryPos) {
             // Chips do not all pass in list order (offsets of clicks and music): each is removed
