@@ -46,8 +46,8 @@ void Report(const char* what, std::vector<double> samples, const char* unit = "u
         const size_t i = static_cast<size_t>(std::ceil(q * samples.size())) - 1;
         return samples[std::min(i, samples.size() - 1)];
     };
-    std::printf("%-44s n=%-6zu median %8.2f %s   p99 %8.2f %s   max %8.2f %s\n", what, samples.size(),
-                at(0.5), unit, at(0.99), unit, samples.back(), unit);
+    std::printf("%-44s n=%-6zu median %8.2f %s   p99 %8.2f %s   p99.9 %8.2f %s   max %8.2f %s\n", what,
+                samples.size(), at(0.5), unit, at(0.99), unit, at(0.999), unit, samples.back(), unit);
 }
 
 // The drum sound's arrival, stamped on the thread that asked for it.

@@ -19,6 +19,7 @@
 #include "core/EInputDevice.h"
 #include "core/EPad.h"
 #include "game/BaseGameLogic.h"
+#include "game/GameRules.h"
 #include "game/HitEvent.h"
 #include "game/Judge.h"
 #include "game/PowerGauge.h"
@@ -117,6 +118,17 @@ public:
     double LastUpdateLockHold_ms() const { return m_LastLockHold_ms.load(std::memory_order_relaxed); }
 
 private:
+    static constexpr int kNormalWindow = 0;
+    static constexpr int kFlippedWindow = 1;
+    static constexpr int kTouchWindow = 2;
+    static constexpr float kQuickChange_s = 0.2f;  // start, stop and views other than Game
+    static constexpr float kViewChange_s = 4.0f;
+    static constexpr float kFeverStartChange_s = 10.0f;
+    static constexpr double kNeverHit_ms = -5000.0;
+
+    static bool IsLine(const Kessaro::CChip& chip);
+    static size_t PadIndex(EPad pad) { return static_cast<size_t>(static_cast<int>(pad)); }
+
     // What the scheduler decided under the lock, done after it is released, in order.
     struct Effect {
         enum class Kind {
@@ -161,6 +173,9 @@ private:
     Effect& AddEffect(Effect::Kind kind, Kessaro::CChip* chip = nullptr, double time_ms = 0, int number = 0,
                       int bgmOffset_ms = 0);
     void InitGameStartData();
+    // The distance of every chip of the scheduled list still to pass, and which are within the
+    // appear distance (m_InView).
+    void PlaceChips(double lastedTime_ms);
     void ScheduleLocked(double lastedTime_ms);
     void StartMusicLocked(Kessaro::CChip& chip, double lastedTime_ms);
     bool AutoPlayOneChipLocked(Kessaro::CChip& chip);
@@ -192,6 +207,35 @@ private:
     // Runs every hit's work queued so far, in order (main thread).
     static void RunQueuedHitWork();
     void RunHitWork(const HitWork& work);
+    // What a pad hit is judged against; the clock and the run's switches are read once per hit.
+    struct HitContext {
+        int playerId = 0;
+        EPad pad = EPad::Unknown;
+        double lasted_ms = 0;  // the play clock at the hit's arrival
+        int bgmOffset_ms = 0;
+        GameRules::CJudge windows;
+        bool writing = false;
+        bool versus = false;
+    };
+    // What one pad hit came to, decided under the play-state lock and handed on after it.
+    struct PadHit {
+        uint64_t generation = 0;  // the start the hit belongs to
+        Kessaro::CChip* chip = nullptr;
+        int chipIndex = -1;
+        Judge judge = Judge::None;
+        bool resume = false;  // the hit took the last waited-for chip
+        PowerGauge::EChange change = PowerGauge::EChange::None;
+        HitEvent hit;  // the current player's only
+    };
+    void LogForeignPad(EPad pad);
+    // The nearest chip the player may still hit with the pad, strictly inside the Miss window.
+    Kessaro::CChip* FindChipLocked(const HitContext& context) const;
+    void JudgeChipLocked(const HitContext& context, Kessaro::CChip& chip, PadHit& result);
+    // The scene's event of the current player's hit; in write mode the hit becomes a recorded chip.
+    HitEvent SceneEventLocked(const HitContext& context, int velocity, const PadHit& result);
+    // The main-thread work of a judged hit, queued in order, and the versus hit message.
+    void HandOver(EInputDevice type, const HitContext& context, double timeStamp_ms, bool current,
+                  const PadHit& result);
     HitEvent TotalsEventLocked() const;
     bool IsLaneOpen(ELane lane) const;
     void SetWindowLocked(bool flipped);
@@ -203,7 +247,9 @@ private:
     BaseGameScene* m_Scene = nullptr;  // main thread only
 
     mutable std::mutex m_PlayLock;
-    // Everything below is guarded by m_PlayLock.
+    // Everything below is guarded by m_PlayLock. The main thread alone writes the appear distance,
+    // appearNoteIndex, the song's list and its marks, listChip and the scroll speed, so it reads
+    // them without the lock.
     float m_ChipVisablePos = m_ChipVisibleRange[0][0];
     float m_ChipDestoryPos = m_ChipVisibleRange[0][1];
     int appearNoteIndex = 0;
@@ -224,6 +270,8 @@ private:
     std::array<bool, static_cast<size_t>(ELane::DrumsLaneMax)> m_OpenLane{};
     std::optional<int> m_PendingWaitPos;
     std::vector<Effect> m_Effects;  // main thread, filled under the lock
+    // Positions in the scheduled list of the chips within the appear distance this frame; main thread.
+    std::vector<uint32_t> m_InView;
 
     // A start's number: queued work of an earlier start (whose recorded chips are gone) is dropped.
     std::atomic<uint64_t> m_Generation{0};

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "game/PKHitContent.h"
 #include "library/Folder.h"
 
 class PlayerData;
@@ -25,7 +26,8 @@ public:
     virtual void Settlement(const SettlementPayload& /*payload*/) {}
 
     // Versus client.
-    virtual void VSSendEvent(const nlohmann::ordered_json& /*content*/) {}
+    // One hit of the local player, on the main thread.
+    virtual void VSSendEvent(const PKHitContent& /*content*/) {}
     virtual void VSSettlement(const nlohmann::ordered_json& /*content*/) {}
     virtual void VSReadyToWork() {}
     // True when the client holds a room record of a solo play opened as a room.

@@ -18,6 +18,9 @@ inline constexpr const char* kBga = "04";
 inline constexpr const char* kHiHat = "11";
 inline constexpr const char* kSnare = "12";
 inline constexpr const char* kBassDrum = "13";
+inline constexpr const char* kHighTom = "14";
+inline constexpr const char* kLowTom = "15";
+inline constexpr const char* kFloorTom = "17";
 }  // namespace dtx
 
 class ChartBuilder {

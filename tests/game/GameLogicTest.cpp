@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "charts/CChip.h"
+#include "charts/EnumConverter.h"
 #include "core/AppTime.h"
 #include "core/LocalConfig.h"
 #include "game/ChartBuilder.h"
@@ -879,6 +880,154 @@ TEST(GameLogic, CountsEveryChipOnceWithHitsFromAnotherThread) {
     EXPECT_EQ(p.perfectNum + p.goodNum + p.missNum, chips);
     EXPECT_GT(p.perfectNum + p.goodNum, 0);
     EXPECT_EQ(static_cast<int>(play.HitEvents().size()), sent.load());
+}
+
+// A hit planned on the play clock.
+struct PlannedHit {
+    double at_ms;
+    EPad pad;
+};
+
+struct PlayedHits {
+    PlayerData player;
+    int drumChips = 0;
+    int usedChips = 0;
+    size_t hitEvents = 0;
+    int missJudgedHits = 0;  // hits judged Miss, not chips let pass
+};
+
+// Plays the hits in order, from a second thread while the main thread runs frames or on the main
+// thread between frames. A hit is let go once the frames are within 250 ms of it, and no frame passes
+// a hit not yet judged: whichever thread judges it, its chips are in view and none of them has been
+// missed yet.
+PlayedHits PlayPlannedHits(const ChartBuilder& chart, const std::vector<PlannedHit>& hits,
+                           bool fromAnotherThread) {
+    constexpr double kLead_ms = 250;
+    constexpr double kFrame_ms = runtest::RunDriver::kFrame * 1000;
+    DrumPlay play;
+    LocalConfig::gameDifficulty = 1;  // the gauge is shared too; without perspective no fever comes
+    auto options = play.Options(chart);
+    options.is3D = false;
+    play.Make(options);
+    play.Start();
+    // At rate 1 the play clock is the unscaled clock less a constant, exact on these frames.
+    const double offset = AppTime::UnscaleTime_ms() - play.run->LastedTime_ms.load();
+    const auto hit = [&](const PlannedHit& h) {
+        play.Hit(h.pad, 1, EInputDevice::MidiIn, h.at_ms, h.at_ms + offset);
+    };
+    std::atomic<size_t> judged{0};
+    std::thread drummer;
+    if (fromAnotherThread) {
+        drummer = std::thread([&] {
+            for (const PlannedHit& h : hits) {
+                while (play.run->LastedTime_ms.load() < h.at_ms - kLead_ms) std::this_thread::yield();
+                hit(h);
+                judged.fetch_add(1);
+            }
+        });
+    }
+    int frames = 0;
+    while (play.run->GetGameState() != GameState::Stoped && frames < 100000) {
+        size_t next = judged.load();
+        if (!fromAnotherThread) {
+            for (; next < hits.size() && hits[next].at_ms - kLead_ms <= play.run->LastedTime_ms.load();
+                 ++next) {
+                hit(hits[next]);
+            }
+            judged = next;
+        }
+        if (next < hits.size() && play.run->LastedTime_ms.load() + kFrame_ms > hits[next].at_ms) {
+            std::this_thread::yield();  // the drummer's turn
+            continue;
+        }
+        play.world.driver.Step();
+        ++frames;
+    }
+    if (drummer.joinable()) drummer.join();
+    EXPECT_EQ(play.run->GetGameState(), GameState::Stoped);
+
+    const auto events = play.HitEvents();
+    PlayedHits played{play.Player(), 0, 0, events.size(), 0};
+    for (const HitEvent& e : events) {
+        if (e.m_Judge == Judge::Miss) ++played.missJudgedHits;
+    }
+    for (const CChip* chip : play.DrumChips()) {
+        ++played.drumChips;
+        if (chip->IsUsed) ++played.usedChips;
+    }
+    return played;
+}
+
+TEST(GameLogic, HitsFromAnotherThreadWhileFramesRunCountAsTheSameHitsBetweenFrames) {
+    // 120 BPM, 2000 ms a bar, from bar 1 on 19 chips a bar on six lanes, no two of a lane within 250 ms.
+    constexpr int kBars = 16;
+    ChartBuilder chart;
+    chart.Bpm(120).Bgm(0);
+    for (int bar = 1; bar <= kBars + 1; ++bar) {
+        chart.Chips(bar, dtx::kHiHat, "0101010101010101")
+            .Chips(bar, dtx::kSnare, "0001000100010001")
+            .Chips(bar, dtx::kBassDrum, "0100010001000100")
+            .Chips(bar, dtx::kHighTom, "0001")
+            .Chips(bar, dtx::kLowTom, "00000001")
+            .Chips(bar, dtx::kFloorTom, "01000000");
+    }
+    // Every chip of bars 1 to kBars gets its own hit at most 100 ms off, some a second hit on the
+    // same pad, some a hit on the empty cymbal pad; the last bar is let pass. A hit at most 100 ms off
+    // can take no chip of its lane but its own, so no chip is missed before the last hit and what a
+    // hit counts depends only on the hits before it.
+    std::vector<PlannedHit> hits;
+    int letPass = 0;
+    {
+        DrumPlay layout;
+        layout.Make(layout.Options(chart));
+        std::mt19937 random(11);
+        for (const CChip* chip : layout.DrumChips()) {
+            if (chip->BarNumber > kBars) {
+                ++letPass;
+                continue;
+            }
+            const EPad pad = EnumConverter::EPadFromChannel(chip->Channel);
+            const double at = chip->noteOnTime_ms + static_cast<int>(random() % 201) - 100;
+            hits.push_back({at, pad});
+            if (random() % 4 == 0) hits.push_back({at + 1 + random() % 20, pad});
+            if (random() % 4 == 0) hits.push_back({at + static_cast<int>(random() % 41) - 20, EPad::CY});
+        }
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const PlannedHit& a, const PlannedHit& b) { return a.at_ms < b.at_ms; });
+    ASSERT_GT(letPass, 0);
+
+    const PlayedHits between = PlayPlannedHits(chart, hits, false);
+    ASSERT_EQ(between.drumChips, (kBars + 1) * 19);
+    EXPECT_EQ(between.player.missNum, letPass + between.missJudgedHits) << "a chip was missed among the hits";
+    EXPECT_EQ(between.player.perfectNum + between.player.goodNum + between.missJudgedHits,
+              between.drumChips - letPass);
+
+    const PlayedHits threaded = PlayPlannedHits(chart, hits, true);
+    // Every chip judged exactly once.
+    const PlayerData& p = threaded.player;
+    EXPECT_EQ(p.perfectNum + p.goodNum + p.missNum, threaded.drumChips);
+    EXPECT_EQ(threaded.usedChips, threaded.drumChips);
+    std::vector<int> taken = p.HitChipList();
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end()) << "a chip was taken twice";
+    EXPECT_EQ(threaded.hitEvents, hits.size());
+    // And the totals of the hits judged between frames.
+    const PlayerData& q = between.player;
+    EXPECT_EQ(p.perfectNum, q.perfectNum);
+    EXPECT_EQ(p.goodNum, q.goodNum);
+    EXPECT_EQ(p.missNum, q.missNum);
+    EXPECT_EQ(p.combo, q.combo);
+    EXPECT_EQ(p.maxComboNum, q.maxComboNum);
+    EXPECT_EQ(p.score, q.score);
+    EXPECT_EQ(p.feverScore, q.feverScore);
+    EXPECT_EQ(p.m_HitOffsetCount, q.m_HitOffsetCount);
+    EXPECT_EQ(p.m_HitOffsetSum, q.m_HitOffsetSum);
+    EXPECT_EQ(p.m_Accurate, q.m_Accurate);
+    EXPECT_EQ(p.m_Stable, q.m_Stable);
+    EXPECT_EQ(p.m_HitOffset, q.m_HitOffset);
+    EXPECT_EQ(p.HitChipList(), q.HitChipList());
+    EXPECT_EQ(threaded.missJudgedHits, between.missJudgedHits);
 }
 
 }  // namespace

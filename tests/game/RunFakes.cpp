@@ -139,9 +139,9 @@ void RecordingRunOnline::Settlement(const SettlementPayload& payload) {
     settlements.push_back(payload);
 }
 
-void RecordingRunOnline::VSSendEvent(const nlohmann::ordered_json& content) {
+void RecordingRunOnline::VSSendEvent(const PKHitContent& content) {
     m_Trace.Add("VS.SendEvent");
-    vsEvents.push_back(content);
+    vsEvents.push_back(content.ToJson());
 }
 
 void RecordingRunOnline::VSSettlement(const nlohmann::ordered_json& content) {

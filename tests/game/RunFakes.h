@@ -78,7 +78,7 @@ class RecordingRunOnline : public IRunOnline {
 public:
     explicit RecordingRunOnline(RunTrace& trace) : m_Trace(trace) {}
     void Settlement(const SettlementPayload& payload) override;
-    void VSSendEvent(const nlohmann::ordered_json& content) override;
+    void VSSendEvent(const PKHitContent& content) override;
     void VSSettlement(const nlohmann::ordered_json& content) override;
     void VSReadyToWork() override { m_Trace.Add("VS.ReadyToWork"); }
     bool VSHoldsPhotobombRoom() override { return holdsPhotobombRoom; }
