@@ -10,6 +10,11 @@ void LanguageUIText::Awake() { Language::Register(this); }
 void LanguageUIText::SetLanguageTextName() {
     auto* language = Language::Instance();
     if (!language) return;
+    if (compose) {
+        text = compose();
+        if (onTextChanged) onTextChanged(text);
+        return;
+    }
     const std::string value = language->GetLanguageText(languageTextName, gameObject().name());
     if (value.empty()) return;
     text = Language::ExpandLineBreaks(value);

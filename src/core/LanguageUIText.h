@@ -24,4 +24,6 @@ public:
     std::string languageTextName;
     std::string text;
     std::function<void(const std::string&)> onTextChanged;
+    // Set: the text is made by this (from several keys) instead of from languageTextName.
+    std::function<std::string()> compose;
 };

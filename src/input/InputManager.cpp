@@ -11,6 +11,7 @@
 #include "core/AppServices.h"
 #include "core/AppTime.h"
 #include "core/Common.h"
+#include "core/Edition.h"
 #include "core/EventCenter.h"
 #include "core/EventKey.h"
 #include "core/KeyConfig.h"
@@ -132,7 +133,7 @@ engine::Task InputManager::OpenBleAndUsbLater() {
 }
 
 void InputManager::OpenBleAndUsb() {
-    if (AppServices::Online().Channel() != kNoBluetoothChannel) SearchBle();
+    if (Edition::Of(AppServices::Online().Channel()).HasBluetooth()) SearchBle();
     PlatformInterface::OpenUsbMidi();
 }
 

@@ -23,8 +23,6 @@ class InputManager : public engine::Component {
 public:
     // Hits of one pad closer than this (or exactly this far apart) count as one.
     static constexpr double kRepeatGate_ms = 15.0;
-    // The distribution channel without Bluetooth LE.
-    static constexpr const char* kNoBluetoothChannel = "Ch_Jorvale";
 
     // The one input manager, or null while none exists. Safe to read from any thread.
     static InputManager* Instance() { return mInstance.load(); }
@@ -43,7 +41,7 @@ public:
     // Once, from the start-up sequence: the piano key map, the USB MIDI device, and the Bluetooth
     // scan and USB open 3 s later.
     void Init();
-    // Starts the Bluetooth LE scan (not on the distribution channel "Ch_Jorvale"), then asks the
+    // Starts the Bluetooth LE scan (not in an edition without Bluetooth), then asks the
     // platform to open USB MIDI input.
     void OpenBleAndUsb();
     // At quit: every device's Dispose.

@@ -13,6 +13,7 @@
 #include "core/AppServices.h"
 #include "core/AppTime.h"
 #include "core/Common.h"
+#include "core/Edition.h"
 #include "core/Language.h"
 #include "core/PlatformInterface.h"
 #include "engine/Log.h"
@@ -25,8 +26,6 @@ namespace {
 
 // The server tells platforms apart by this name; it is the only one it knows.
 constexpr const char* kPlatform = "ANDROID";
-// Channels whose builds show no server notices.
-constexpr const char* kNoNoticeChannels[] = {"Ch_OEM", "Ch_Ruvida"};
 
 INetworkHooks g_DefaultHooks;
 std::atomic<INetworkHooks*> g_Hooks{&g_DefaultHooks};
@@ -301,9 +300,7 @@ void Network::RespLogin(const std::string& text) {
     Hooks().TopNavRefreshInfo();
     Hooks().PlayerInfoUIRefreshInfo();
     UserData::promptList.clear();
-    bool keepNotices = true;
-    for (const char* channel : kNoNoticeChannels) keepNotices = keepNotices && UserData::channel != channel;
-    if (keepNotices) {
+    if (Edition::Of(UserData::channel).KeepsLoginNotices()) {
         const nlohmann::json* notices = net::Member(*reply, "promptList");
         if (!notices || !notices->is_array()) return net::LogUnreadable("Login", "promptList");
         for (const auto& notice : *notices) UserData::promptList.push_back(notice);

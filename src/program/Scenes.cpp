@@ -10,17 +10,17 @@
 #include "ui/dialogs/HelpUI.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/dialogs/RightTips.h"
+#include "ui/framework/ShortcutPads.h"
 #include "ui/home/HomeUI.h"
 #include "ui/play/Video.h"
 #include "ui/start/Splash.h"
 
 namespace program {
 
-namespace {
-
-constexpr const char* kMainCanvasLayout = "Prefab/UI/MainCanvas";
-
-}  // namespace
+const std::vector<engine::LayoutRequirement>& MainCanvasNeeds() {
+    static const std::vector<engine::LayoutRequirement> needs = {{"", "Canvas"}};
+    return needs;
+}
 
 engine::GameObject& CreateMainCanvas(engine::Runtime& rt) {
     if (engine::GameObject* canvas = rt.Layouts().Instantiate(kMainCanvasLayout)) {
@@ -42,7 +42,7 @@ void ShowMainBackdrop(engine::Runtime& rt, bool visible) {
 
 const std::vector<std::string>& MainSceneResources() {
     static const std::vector<std::string> kResources = {kMainCanvasLayout,  MessageBox::kLayout,
-                                                        RightTips::kLayout, "Prefab/UI/ShortcutPads",
+                                                        RightTips::kLayout, ShortcutPads::kLayout,
                                                         HelpUI::kLayout,    HomeUI::kLayout};
     return kResources;
 }

@@ -7,6 +7,7 @@
 
 #include "core/AppConst.h"
 #include "engine/Runtime.h"
+#include "engine/layout/LayoutValidator.h"
 
 namespace program {
 
@@ -24,6 +25,9 @@ void RegisterScenes(engine::Runtime& runtime, SceneSettings settings);
 // The canvas tagged "MainCanvas" that every screen hangs under (a bare one when its layout is
 // missing).
 engine::GameObject& CreateMainCanvas(engine::Runtime& runtime);
+inline constexpr const char* kMainCanvasLayout = "Prefab/UI/MainCanvas";
+// What CreateMainCanvas looks for in that layout.
+const std::vector<engine::LayoutRequirement>& MainCanvasNeeds();
 
 // Shows or hides the main canvas's full-screen backdrop: it stands behind the screens, and must not
 // cover the lane scene while a song plays.

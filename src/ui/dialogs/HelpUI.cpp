@@ -7,9 +7,11 @@
 #include "engine/canvas/Button.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
+#include "engine/input/KeyCodes.h"
 #include "ui/dialogs/LinkOpener.h"
 #include "ui/dialogs/LinkSpriteText.h"
 #include "ui/framework/UIParts.h"
+#include "ui/framework/UIText.h"
 
 using ui::Part;
 
@@ -19,6 +21,7 @@ struct Paths {
     static constexpr const char* Mask = "Mask";
     static constexpr const char* Title = "Panel/Title";
     static constexpr const char* Close = "Panel/Close";
+    static constexpr const char* Scroll = "Panel/Scroll";
     static constexpr const char* Content = "Panel/Scroll/Viewport/Content";
     static constexpr const char* Text = "Panel/Scroll/Viewport/Content/Text";
 };
@@ -27,6 +30,13 @@ struct Paths {
 constexpr float kContentPadding = 24;
 
 }  // namespace
+
+const ui::Needs& HelpUI::LayoutNeeds() {
+    static const ui::Needs needs = {{Paths::Mask, "Button"},           {Paths::Title, "Text"},
+                                    {Paths::Close, "Button"},          {Paths::Scroll, "ScrollRect"},
+                                    {Paths::Content, "RectTransform"}, {Paths::Text, "RectTransform"}};
+    return needs;
+}
 
 HelpUI* HelpUI::Instance() {
     if (!m_Instance) CreatePanel<HelpUI>(kLayout);
@@ -56,6 +66,23 @@ void HelpUI::Awake() {
         body->AddComponent<LinkOpener>();
     }
     if (m_CloseButton) m_CloseButton->onClick.AddListener([this] { Hide(); });
+    m_KeyActions.Key(engine::KeyCodes::Escape, [this] { Hide(); });
+}
+
+void HelpUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
+    m_KeyActions.HandleKey(evt);
+}
+
+std::string HelpUI::PageInLanguage(const std::string& helpFile) {
+    const auto ends = [&helpFile](std::string_view tail) {
+        return helpFile.size() > tail.size() &&
+               helpFile.compare(helpFile.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (!ends("_cn") && !ends("_en")) return helpFile;
+    const std::string page = helpFile.substr(0, helpFile.size() - 3) + (ui::IsEnglish() ? "_en" : "_cn");
+    auto* rt = engine::Runtime::TryCurrent();
+    if (page == helpFile || !rt || !rt->Data().LoadText("Txt/" + page)) return helpFile;
+    return page;
 }
 
 void HelpUI::OnDestroy() {
@@ -69,7 +96,7 @@ void HelpUI::Show(const std::string& title, const std::string& helpFile, int fon
         return;
     }
     auto* rt = engine::Runtime::TryCurrent();
-    const auto text = rt ? rt->Data().LoadText("Txt/" + helpFile) : std::nullopt;
+    const auto text = rt ? rt->Data().LoadText("Txt/" + PageInLanguage(helpFile)) : std::nullopt;
     if (!text) return;
     HelpUI* page = Instance();
     if (!page) return;

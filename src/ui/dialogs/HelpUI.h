@@ -1,10 +1,13 @@
 // A scrolling page that shows a help text ("Txt/" + its name) under a title, with working links;
-// other screens open it with HelpUI::Show. A help name is letters, digits and "_" only.
+// other screens open it with HelpUI::Show, Escape closes it. A help name is letters, digits and "_"
+// only; a page written in both languages ("HotKey_cn", "HotKey_en") shows in the interface's.
 #pragma once
 
 #include <string>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -17,6 +20,8 @@ class LinkSpriteText;
 class HelpUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/HelpUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     // Links on the page's dark panel: a light blue that reads well there.
     static constexpr const char* kLinkColor = "#5CC8FF";
 
@@ -31,6 +36,9 @@ public:
     static float LineSpacingFactor(float lineSpacing);
     // Letters, digits and "_": the names a help text may have.
     static bool IsHelpName(const std::string& name);
+    // The name of the page to load for a help name: the "_cn" or "_en" page of the interface
+    // language when the name has one of these endings and that page exists, else the name itself.
+    static std::string PageInLanguage(const std::string& helpFile);
 
     void Awake() override;
     void OnDestroy() override;
@@ -42,9 +50,13 @@ public:
     engine::Button* m_MaskButton = nullptr;
     engine::Button* m_CloseButton = nullptr;
 
+protected:
+    void OnKeyboardEventUI(EInputDevice type, int deviceID, STInputEvent evt) override;
+
 private:
     // The content as tall as the text, so that the page scrolls over all of it.
     void FitContent();
 
     static inline HelpUI* m_Instance = nullptr;
+    ui::KeyActions m_KeyActions;
 };

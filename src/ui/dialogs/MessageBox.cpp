@@ -6,6 +6,7 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/input/KeyCodes.h"
+#include "ui/framework/DialogPads.h"
 #include "ui/framework/ScreenSound.h"
 #include "ui/framework/UIParts.h"
 #include "ui/framework/UIText.h"
@@ -35,6 +36,17 @@ struct Paths {
 };
 
 }  // namespace
+
+const ui::Needs& MessageBox::LayoutNeeds() {
+    static const ui::Needs needs = {
+        {Paths::Title, "Text"},   {Paths::Des, "Text"},      {Paths::Des2, "Text"},
+        {Paths::QRCode, "Image"}, {Paths::RootYesOrNo, ""},  {Paths::Yes, "Button"},
+        {Paths::Yes, "Image"},    {Paths::YesSelected, ""},  {Paths::YesLabel, "Text"},
+        {Paths::No, "Button"},    {Paths::No, "Image"},      {Paths::NoSelected, ""},
+        {Paths::NoLabel, "Text"}, {Paths::RootDone, ""},     {Paths::Done, "Button"},
+        {Paths::Done, "Image"},   {Paths::DoneSelected, ""}, {Paths::DoneLabel, "Text"}};
+    return needs;
+}
 
 MessageBox* MessageBox::Instance() {
     if (!m_Instance) {
@@ -74,6 +86,7 @@ void MessageBox::Awake() {
     ui::BindLanguageText(root.Find(Paths::YesLabel), "MsgBoxConfirm");
     ui::BindLanguageText(root.Find(Paths::NoLabel), "MsgBoxCancel");
     ui::BindLanguageText(root.Find(Paths::DoneLabel), "MsgBoxConfirm");
+    BuildKeyActions();
 }
 
 void MessageBox::OnDestroy() {
@@ -118,7 +131,8 @@ void MessageBox::EnableShow() {
 void MessageBox::ShowHead() {
     const MsgData& msg = m_MessageList.front();
     ReflashUI(msg);
-    m_ShortcutText = msg.type == MessageBoxType::YesOrNo ? kHintYesOrNo : kHintOne;
+    // The hint names the pads this type answers to.
+    SetShortcut(m_KeyActions);
     BaseUI::Show();
 }
 
@@ -210,36 +224,29 @@ void MessageBox::OnSelect(int idx) {
     }
 }
 
+void MessageBox::BuildKeyActions() {
+    using engine::KeyCodes;
+    ui::KeyActions& a = m_KeyActions;
+    // Enter answers with the highlighted button of a two-button box.
+    a.Keys({KeyCodes::Return, KeyCodes::JoystickButton0}, [this] {
+        if (m_CurType == MessageBoxType::YesOrNo && curSelected != 0) {
+            No();
+        } else {
+            Yes();
+        }
+    });
+    a.Key(KeyCodes::Escape, [this] { No(); });
+    a.Key(KeyCodes::RightArrow, [this] { OnSelect(1); });
+    a.Key(KeyCodes::LeftArrow, [this] { OnSelect(0); });
+    ui::ConfirmPad(a, [this] { Yes(); });
+    ui::CancelPad(a, [this] { No(); }).When([this] { return m_CurType == MessageBoxType::YesOrNo; });
+}
+
 void MessageBox::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
     // While the queue is closed no box is shown, and none is answered unseen.
-    if (!isEnableShow) return;
-    switch (evt.Note) {
-        case engine::KeyCodes::Return:
-        case engine::KeyCodes::JoystickButton0:
-            if (m_CurType == MessageBoxType::YesOrNo && curSelected != 0)
-                No();
-            else
-                Yes();
-            break;
-        case engine::KeyCodes::Escape:
-            No();
-            break;
-        case engine::KeyCodes::RightArrow:
-            OnSelect(1);
-            break;
-        case engine::KeyCodes::LeftArrow:
-            OnSelect(0);
-            break;
-        default:
-            break;
-    }
+    if (isEnableShow) m_KeyActions.HandleKey(evt);
 }
 
 void MessageBox::OnPadEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
-    if (!isEnableShow) return;
-    if (evt.Pad == EPad::SD) {
-        Yes();
-    } else if (evt.Pad == EPad::BD && m_CurType == MessageBoxType::YesOrNo) {
-        No();
-    }
+    if (isEnableShow) m_KeyActions.HandlePad(evt);
 }

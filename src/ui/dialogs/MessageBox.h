@@ -12,6 +12,8 @@
 #include "core/IScreenServices.h"
 #include "engine/FrameLoop.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -34,8 +36,8 @@ struct MsgData {
 class MessageBox : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/MessageBox";
-    static constexpr const char* kHintYesOrNo = "确定 [军鼓]    取消 [底鼓]";
-    static constexpr const char* kHintOne = "确定 [军鼓]";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
 
     // Created on first use; null when the panel cannot be made.
     static MessageBox* Instance();
@@ -92,8 +94,10 @@ private:
     void ReflashUI(const MsgData& msg);
     // Runs the head's action and closes that box, unless the action already closed it.
     void Answer(bool confirm);
+    void BuildKeyActions();
 
     static inline MessageBox* m_Instance = nullptr;
     static inline uint64_t s_NextSerial = 1;
     engine::FrameLoop::CallbackId m_HideTimer = 0;
+    ui::KeyActions m_KeyActions;
 };

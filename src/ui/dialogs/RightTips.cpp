@@ -15,6 +15,8 @@ struct Paths {
     static constexpr const char* Board = "Board";
     static constexpr const char* Mask = "Board/Mask";
     static constexpr const char* List = "Board/Mask/List";
+    // The notice template: the list's first child.
+    static constexpr const char* Item = "Board/Mask/List/Item";
 };
 
 engine::RectTransform* RectAt(engine::GameObject& root, const char* path) {
@@ -23,6 +25,18 @@ engine::RectTransform* RectAt(engine::GameObject& root, const char* path) {
 }
 
 }  // namespace
+
+const ui::Needs& RightTips::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {{Paths::Board, "RectTransform"},
+                       {Paths::Mask, "RectTransform"},
+                       {Paths::Mask, "RectMask2D"},
+                       {Paths::List, "RectTransform"}};
+        ui::Append(n, ui::Under(Paths::Item, RightTipsItem::LayoutNeeds()));
+        return n;
+    }();
+    return needs;
+}
 
 RightTips* RightTips::Instance() {
     if (!m_Instance) CreatePanel<RightTips>(kLayout, false);

@@ -9,6 +9,7 @@
 
 #include "engine/Task.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class RectTransform;
@@ -19,6 +20,8 @@ class RightTipsItem;
 class RightTips : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/RightTips";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr int kPoolSize = 14;
     static constexpr float kHiddenX = 2000;
 

@@ -28,6 +28,14 @@ struct Paths {
 
 }  // namespace
 
+const ui::Needs& RightTipsItem::LayoutNeeds() {
+    static const ui::Needs needs = {{"", "RectTransform"},    {"", "Button"},
+                                    {Paths::BG, "Image"},     {Paths::Title, "Text"},
+                                    {Paths::Content, "Text"}, {Paths::Content, "ContentSizeFitter"},
+                                    {Paths::QRCode, "Image"}, {Paths::Content2, "Text"}};
+    return needs;
+}
+
 void RightTipsItem::Awake() {
     auto& root = gameObject();
     m_SelfRect = root.GetComponent<engine::RectTransform>();

@@ -7,6 +7,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/tween/TweenHandle.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class ContentSizeFitter;
@@ -19,6 +20,8 @@ class RightTips;
 
 class RightTipsItem : public engine::Component {
 public:
+    // What the set-up looks up in the notice's template.
+    static const ui::Needs& LayoutNeeds();
     static constexpr float kMinWidth = 160;
     static constexpr float kMaxWidth = 500;
     static constexpr float kPadWidth = 55;

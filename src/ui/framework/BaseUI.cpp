@@ -6,16 +6,17 @@
 #include "core/CallBack.h"
 #include "core/EventCenter.h"
 #include "core/EventKey.h"
+#include "core/LanguageUIText.h"
 #include "core/Loom.h"
 #include "engine/Log.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/layout/LayoutLibrary.h"
+#include "ui/framework/KeyActions.h"
 #include "ui/framework/ShortcutPads.h"
 
 namespace {
 
-constexpr std::string_view kShortcutLayout = "Prefab/UI/ShortcutPads";
 constexpr const char* kShortcutName = "ShortcutPads";
 
 }  // namespace
@@ -40,7 +41,7 @@ engine::GameObject* BaseUI::MakePanelObject(std::string_view nameOfResources) {
 void BaseUI::FinishPanel(engine::GameObject& panel, BaseUI* ui, bool receiveEvent) {
     if (ui) ui->m_ReceiveEvent = receiveEvent;
     auto& rt = panel.runtime();
-    if (engine::GameObject* bar = rt.Layouts().Instantiate(kShortcutLayout, &panel)) {
+    if (engine::GameObject* bar = rt.Layouts().Instantiate(ShortcutPads::kLayout, &panel)) {
         bar->SetName(kShortcutName);
         bar->AddComponent<ShortcutPads>();
         bar->SetActive(false);
@@ -70,12 +71,38 @@ void BaseUI::Destroy() {
     runtime().Destroy(gameObject());
 }
 
+void BaseUI::SetShortcut(const ui::KeyActions& actions) {
+    m_ShortcutActions = &actions;
+    m_ShortcutText = actions.HintText();
+}
+
+std::string BaseUI::CurrentShortcut() {
+    if (m_ShortcutActions) m_ShortcutText = m_ShortcutActions->HintText();
+    return m_ShortcutText.value_or("");
+}
+
 void BaseUI::ShowShortcut() {
     if (!m_ShortcutText) return;
     engine::GameObject* bar = gameObject().Find(kShortcutName);
     if (!bar) return;
     bar->SetActive(true);
-    if (auto* text = bar->GetComponentInChildren<engine::Text>(true)) text->SetText(*m_ShortcutText);
+    auto* text = bar->GetComponentInChildren<engine::Text>(true);
+    if (!text) return;
+    auto* pads = bar->GetComponent<ShortcutPads>();
+    auto put = [text, pads](const std::string& value) {
+        if (pads) {
+            pads->SetText(value);
+        } else {
+            text->SetText(value);
+        }
+    };
+    put(CurrentShortcut());
+    // The bar's words are language texts: a language change redraws them.
+    engine::GameObject& object = text->gameObject();
+    if (object.GetComponent<LanguageUIText>()) return;
+    auto& bound = object.AddComponent<LanguageUIText>(std::string(), text->text());
+    bound.compose = [this] { return CurrentShortcut(); };
+    bound.onTextChanged = put;
 }
 
 void BaseUI::EventLayerToTop() {

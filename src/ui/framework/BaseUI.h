@@ -41,6 +41,10 @@
 #include "engine/GameObject.h"
 #include "engine/Runtime.h"
 
+namespace ui {
+class KeyActions;
+}
+
 class BaseUI : public engine::Component {
 public:
     // The input stack: index 0 is the top, the only panel that receives keys and pads.
@@ -61,7 +65,13 @@ public:
     virtual void Destroy();
 
     // The hint bar's text; takes effect at the next Show.
-    void SetShortcut(std::string text) { m_ShortcutText = std::move(text); }
+    void SetShortcut(std::string text) {
+        m_ShortcutActions = nullptr;
+        m_ShortcutText = std::move(text);
+    }
+    // The hint bar names the hinted pad rows of the panel's own table in the current language, and
+    // follows language changes while it shows; takes effect at the next Show.
+    void SetShortcut(const ui::KeyActions& actions);
 
     bool m_ReceiveEvent = true;
     // Set: showing the panel also shows the hint bar with this text.
@@ -86,11 +96,14 @@ private:
     static bool OnMainThread();
 
     void ShowShortcut();
+    // The hint text as it reads now (made again from the table, when it comes from one).
+    std::string CurrentShortcut();
     void EventLayerToTop();
     void EventLayerToBottom();
     void LeaveEventLayer();
 
     static inline std::thread::id s_MainThread;
+    const ui::KeyActions* m_ShortcutActions = nullptr;
 };
 
 template <typename T>

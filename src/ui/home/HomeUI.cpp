@@ -8,6 +8,7 @@
 #include "core/AppConst.h"
 #include "core/AppManager.h"
 #include "core/Common.h"
+#include "core/Edition.h"
 #include "core/Language.h"
 #include "core/LocalConfig.h"
 #include "core/PlatformInterface.h"
@@ -33,6 +34,7 @@
 #include "ui/dialogs/HelpUI.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/dialogs/RightTips.h"
+#include "ui/framework/DialogPads.h"
 #include "ui/framework/ShortcutPads.h"
 #include "ui/framework/TextureMgr.h"
 #include "ui/framework/UIParts.h"
@@ -70,6 +72,7 @@ struct Paths {
     static constexpr const char* SongInfo = "Mask/SongInfo";
     static constexpr const char* RandomPanel = "Mask/RandomPanel";
     static constexpr const char* Composer = "Mask/SongInfo/Composer/Text";
+    static constexpr const char* ComposerRow = "RightPanel/Mask/SongInfo/Composer";
     static constexpr const char* BPM = "Mask/SongInfo/BPM";
     static constexpr const char* RandomStart = "Mask/RandomPanel/RandomStart";
     static constexpr const char* Album0 = "RightPanel/Album/Img0";
@@ -90,6 +93,9 @@ struct Paths {
     static constexpr const char* StoryTitle = "SongStory/Title";
     static constexpr const char* StoryText = "SongStory/Text";
     static constexpr const char* StoryMask = "SongStory/Mask";
+    // Inside a rank row.
+    static constexpr const char* RankRowBG = "BG";
+    static constexpr const char* RankRowDate = "date";
 };
 
 constexpr int kBackQuote = '`';
@@ -105,27 +111,70 @@ bool Shown(const ItemH* v) { return v && v->gameObject().activeSelf(); }
 
 }  // namespace
 
+const ui::Needs& HomeUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        auto at = [](const char* view, const char* part) { return std::string(view) + "/" + part; };
+        ui::Needs n = {{Paths::Grid, "ScrollRect"},      {at(Paths::Grid, Paths::Content), "GridLayoutGroup"},
+                       {Paths::List, "ScrollRect"},      {at(Paths::List, Paths::Content), "GridLayoutGroup"},
+                       {Paths::Back, "Button"},          {Paths::SongNumber, "Text"},
+                       {Paths::LocalFolderHelp, "Text"}, {Paths::Album0, "Image"},
+                       {Paths::Album1, "Image"},         {Paths::StartGame, "Button"},
+                       {Paths::CreateRoomText, "Text"},  {Paths::Story, "Animation"},
+                       {Paths::StoryMask, "Button"}};
+        ui::Append(n, ui::Under(Paths::RightPanel, {{Paths::SongLevelRoot, ""},
+                                                    {Paths::Composer, "Text"},
+                                                    {Paths::BPM, "Text"},
+                                                    {Paths::RandomStart, "Button"}}));
+        ui::Append(n,
+                   ui::Under(Paths::RankItem, {{Paths::RankRowBG, "Image"}, {Paths::RankRowDate, "Text"}}));
+        ui::Append(n, ui::Under(Paths::ItemH, ItemH::TileNeeds()));
+        ui::Append(n, ui::Under(Paths::ItemV, ItemH::RowNeeds()));
+        ui::Append(n, ui::Under(Paths::TopNav, TopNav::LayoutNeeds()));
+        ui::Append(n, ui::Under(Paths::Marquee, HorseLamp2::LayoutNeeds()));
+        return n;
+    }();
+    return needs;
+}
+
 void HomeUI::Awake() {
     BaseUI::Awake();
     m_Instance = this;
+    AddHelpers();
+    BindLabels();
+    FindParts();
+    MakeViews();
+    ApplyEdition();
+    WireButtons();
+    ShowLocalFolderHelp();
+    HideUntilNeeded();
+    BuildKeyActions();
+}
+
+void HomeUI::AddHelpers() {
     engine::GameObject& root = gameObject();
     m_ScrollViewStopDetector = &root.AddComponent<ScrollViewStopDetector>();
     m_ScrollViewStopDetector->onScrollStarted = [this] { OnScrollStarted(); };
     m_ScrollViewStopDetector->onScrollStopped = [this] { OnScrollStopped(); };
     if (!root.GetComponent<AutoRobot>()) root.AddComponent<AutoRobot>();
-    ui::BindLanguageTexts(root, {{"Panel2/Back/Name", "HomeBack"},
-                                 {"RightPanel/Mask/RandomPanel/Hint", "HomeRandomHint"},
-                                 {"RightPanel/Mask/RandomPanel/RandomStart/Label", "HomeRandomStart"},
-                                 {"RightPanel/StartGame/Label", "HomeStartGame"},
-                                 {"RightPanel/LeaveRoom/Label", "HomeLeaveRoom"},
-                                 {"RightPanel/RankButton/Label", "HomeRankButton"},
-                                 {"RightPanel/StoryButton/Label", "HomeStoryButton"},
-                                 {Paths::StartTips, "HomeStartGameTips"},
-                                 {Paths::DownloadTips, "HomeDownloadTips"},
-                                 {"SongRank/Title", "HomeSongRankTitle"}});
     if (engine::GameObject* bar = root.Find(Paths::TopNav)) bar->AddComponent<TopNav>();
     if (engine::GameObject* marquee = root.Find(Paths::Marquee)) marquee->AddComponent<HorseLamp2>();
+}
 
+void HomeUI::BindLabels() {
+    ui::BindLanguageTexts(gameObject(), {{"Panel2/Back/Name", "HomeBack"},
+                                         {"RightPanel/Mask/RandomPanel/Hint", "HomeRandomHint"},
+                                         {"RightPanel/Mask/RandomPanel/RandomStart/Label", "HomeRandomStart"},
+                                         {"RightPanel/StartGame/Label", "HomeStartGame"},
+                                         {"RightPanel/LeaveRoom/Label", "HomeLeaveRoom"},
+                                         {"RightPanel/RankButton/Label", "HomeRankButton"},
+                                         {"RightPanel/StoryButton/Label", "HomeStoryButton"},
+                                         {Paths::StartTips, "HomeStartGameTips"},
+                                         {Paths::DownloadTips, "HomeDownloadTips"},
+                                         {"SongRank/Title", "HomeSongRankTitle"}});
+}
+
+void HomeUI::FindParts() {
+    engine::GameObject& root = gameObject();
     m_Panel2 = root.Find(Paths::Panel2);
     const char* views[2] = {Paths::Grid, Paths::List};
     for (int i = 0; i < 2; ++i) {
@@ -166,30 +215,36 @@ void HomeUI::Awake() {
         if (!m_SongStoryText) m_SongStoryText = &t->AddComponent<CustomTextWrapper>();
     }
     m_SongStoryMask = Part<engine::Button>(&root, Paths::StoryMask);
-    if (engine::GameObject* back = root.Find(Paths::Back)) {
-        m_SubFolderBack = &back->AddComponent<ItemH>(HomePanelType::SubFolder, /*isBack=*/true);
-        m_SubFolderBack->m_HomeUI = this;
-    }
-
-    if (UserData::channel == "Ch_OEM" || UserData::channel == "Ch_Ruvida") {
-        if (engine::GameObject* row = root.Find("RightPanel/Mask/SongInfo/Composer")) row->SetActive(false);
-    }
-
-    m_ItemPools[HomePanelType::RootFolder].clear();
-    m_ItemPools[HomePanelType::SubFolder].clear();
-    m_DefaultPreviewImage = m_RightAlbumImg[0] ? m_RightAlbumImg[0]->sprite : nullptr;
     m_SongLevelRoot = m_RightPanel ? m_RightPanel->Find(Paths::SongLevelRoot) : nullptr;
     m_SongInfoRoot = m_RightPanel ? m_RightPanel->Find(Paths::SongInfo) : nullptr;
     m_RandomPanelRoot = m_RightPanel ? m_RightPanel->Find(Paths::RandomPanel) : nullptr;
     m_Composer = Part<engine::Text>(m_RightPanel, Paths::Composer);
     m_BPM = Part<engine::Text>(m_RightPanel, Paths::BPM);
     m_RandomStart = Part<engine::Button>(m_RightPanel, Paths::RandomStart);
+}
+
+void HomeUI::MakeViews() {
+    if (engine::GameObject* back = gameObject().Find(Paths::Back)) {
+        m_SubFolderBack = &back->AddComponent<ItemH>(HomePanelType::SubFolder, /*isBack=*/true);
+        m_SubFolderBack->m_HomeUI = this;
+    }
+    m_ItemPools[HomePanelType::RootFolder].clear();
+    m_ItemPools[HomePanelType::SubFolder].clear();
+    m_DefaultPreviewImage = m_RightAlbumImg[0] ? m_RightAlbumImg[0]->sprite : nullptr;
     if (m_SongLevelRoot) {
         for (engine::GameObject* child : m_SongLevelRoot->children()) {
             m_SongLevelItemList.push_back(&child->AddComponent<ItemSongLevel>());
         }
     }
+}
 
+void HomeUI::ApplyEdition() {
+    if (Edition::Of(UserData::channel).HidesComposer()) {
+        if (engine::GameObject* row = gameObject().Find(Paths::ComposerRow)) row->SetActive(false);
+    }
+}
+
+void HomeUI::WireButtons() {
     if (m_StartGameButton) m_StartGameButton->onClick.AddListener([] { Home::StartGame(false); });
     if (m_RandomStart) m_RandomStart->onClick.AddListener([] { Home::RandomStart(); });
     if (m_CreateRoomButton) {
@@ -210,21 +265,24 @@ void HomeUI::Awake() {
     if (m_SongStoryFadeIn) m_SongStoryFadeIn->onClick.AddListener([this] { OnStoryButton(); });
     if (m_SongStoryMask) m_SongStoryMask->onClick.AddListener([this] { HideSongStory(); });
     RefreshPKButton();
+}
 
-    if (m_LocalFolderHelp) {
-        if (UserData::channel == "Ch_Global") {
-            if (auto help = engine::Runtime::Current().Data().LoadText("Txt/LocalFolderHelp_en")) {
-                m_LocalFolderHelp->SetText(*help);
-            }
-        } else if (auto help = engine::Runtime::Current().Data().LoadText("Txt/LocalFolderHelp")) {
-            std::string folder = AppConst::DtxFilePath();
-            if (const size_t at = folder.find("storage/emulated/0"); at != std::string::npos) {
-                folder.replace(at, std::string("storage/emulated/0").size(), "内部存储器");
-            }
-            m_LocalFolderHelp->SetText(engine::FormatText(*help, folder));
+void HomeUI::ShowLocalFolderHelp() {
+    if (!m_LocalFolderHelp) return;
+    if (Edition::Of(UserData::channel).UsesEnglishResources()) {
+        if (auto help = engine::Runtime::Current().Data().LoadText("Txt/LocalFolderHelp_en")) {
+            m_LocalFolderHelp->SetText(*help);
         }
+    } else if (auto help = engine::Runtime::Current().Data().LoadText("Txt/LocalFolderHelp")) {
+        std::string folder = AppConst::DtxFilePath();
+        if (const size_t at = folder.find("storage/emulated/0"); at != std::string::npos) {
+            folder.replace(at, std::string("storage/emulated/0").size(), "内部存储器");
+        }
+        m_LocalFolderHelp->SetText(engine::FormatText(*help, folder));
     }
+}
 
+void HomeUI::HideUntilNeeded() {
     for (ItemSongLevel* level : m_SongLevelItemList) level->gameObject().SetActive(false);
     SetActive(m_SongInfoRoot, false);
     SetActive(m_SongRankItemTemp, false);
@@ -234,8 +292,38 @@ void HomeUI::Awake() {
     SetActive(m_Panel2, false);
     SetActive(m_DownloadTips, false);
     const bool firstPlay = !engine::Runtime::Current().Prefs().HasKey("FirstPlay");
-    SetActive(m_StartGameTips, UserData::channel != "Ch_Jorvale" && firstPlay);
+    SetActive(m_StartGameTips, Edition::Of(UserData::channel).ShowsStartHint() && firstPlay);
     SetIPhoneXScreen(PlatformInterface::IsIPhoneX());
+}
+
+void HomeUI::BuildKeyActions() {
+    using engine::KeyCodes;
+    ui::KeyActions& a = m_KeyActions;
+    a.Keys({KeyCodes::Return, KeyCodes::JoystickButton0}, [] { Home::OnSelectItem(Home::selectedItem); });
+    a.Key(KeyCodes::Escape, [this] { OnEscape(); });
+    a.Key(kBackQuote, [] {
+        if (RightTips* tips = RightTips::Instance()) tips->Show();
+    });
+    a.Key(kKeyA, [this] { SelectLevel(); });
+    a.Key(KeyCodes::Delete, [] { ScreenLog::ShowLog(); });
+    a.Key(KeyCodes::UpArrow, [this] { OnUp(); });
+    a.Key(KeyCodes::DownArrow, [this] { OnDown(); });
+    a.Key(KeyCodes::RightArrow, [this] { OnRight(); });
+    a.Key(KeyCodes::LeftArrow, [this] { OnLeft(); });
+    a.Key(KeyCodes::Insert, [] { AutoRobot::StartAutoRobot(); }).Control();
+    a.Key(KeyCodes::F1, [] { HelpUI::Show(Language::Get("HotKey_cn"), "HotKey_cn", 30, 1.1f); });
+    a.Key(kF2, [] { ui::OpenSettings(); });
+    a.Key(kF3, [] { ui::FlipLanguage(); });
+    a.Key(kF12, [] { Home::RandomStart(); });
+    a.Key(KeyCodes::Menu, [] { SwitchLibrary(); });
+    // The pads, in the order the hint bar names them.
+    ui::ConfirmPad(a, [] { Home::OnSelectItem(Home::selectedItem); });
+    a.Pad(EPad::LT, [this] { OnUp(); }).Hint("HintUp");
+    a.Pad(EPad::BD, [this] { OnDown(); }).Hint("HintDown");
+    a.Pad(EPad::HT, [this] { OnLeft(); }).Hint("HintLeft");
+    a.Pad(EPad::FT, [this] { OnRight(); }).Hint("HintRight");
+    a.Pad(EPad::HH, [this] { SelectLevel(); });
+    a.Pad(EPad::HHO, [this] { SelectLevel(); });
 }
 
 void HomeUI::OnDestroy() {
@@ -368,7 +456,7 @@ void HomeUI::Show(HomePanelType type) {
 }
 
 void HomeUI::Show() {
-    SetShortcut(kShortcut);
+    SetShortcut(m_KeyActions);
     Network::m_CurrentSong.reset();
     BaseUI::Show();
     engine::Log::Info("Home screen shown");
@@ -516,7 +604,7 @@ void HomeUI::RefreshSongLevelList(int idx) {
 }
 
 void HomeUI::RefreshPKButton() {
-    if (UserData::channel == "Ch_Global") {
+    if (Edition::Of(UserData::channel).HasPlainStartButton()) {
         SetActive(m_StartGameButton, true);
         SetActive(m_CreateRoomButton, false);
         return;
@@ -676,97 +764,31 @@ void HomeUI::SelectLevel() {
     }
 }
 
-void HomeUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
-    switch (evt.Note) {
-        case engine::KeyCodes::Return:
-        case engine::KeyCodes::JoystickButton0:
-            Home::OnSelectItem(Home::selectedItem);
-            break;
-        case engine::KeyCodes::Escape:
-            if (Home::m_CurrentScrollView == ScrollViewType::SubFolder) {
-                if (m_SubFolderBack) Home::OnSelectItem(m_SubFolderBack->view());
-            } else {
-                MessageBox::Show(
-                    Language::Get("QuitAppTitle"), Language::Get("QuitAppDesc"), MessageBoxType::YesOrNo,
-                    [] { AppManager::Quit(); }, nullptr, 30);
-            }
-            break;
-        case kBackQuote:
-            if (RightTips* tips = RightTips::Instance()) tips->Show();
-            break;
-        case kKeyA:
-            SelectLevel();
-            break;
-        case engine::KeyCodes::Delete:
-            ScreenLog::ShowLog();
-            break;
-        case engine::KeyCodes::UpArrow:
-            OnUp();
-            break;
-        case engine::KeyCodes::DownArrow:
-            OnDown();
-            break;
-        case engine::KeyCodes::RightArrow:
-            OnRight();
-            break;
-        case engine::KeyCodes::LeftArrow:
-            OnLeft();
-            break;
-        case engine::KeyCodes::Insert:
-            if (evt.Control) AutoRobot::StartAutoRobot();
-            break;
-        case engine::KeyCodes::F1:
-            HelpUI::Show(Language::Get("HotKey_cn"), "HotKey_cn", 30, 1.1f);
-            break;
-        case kF2:
-            ui::OpenSettings();
-            break;
-        case kF3:
-            if (Language* language = Language::Instance()) {
-                language->SetCurrentLanguageValue(
-                    language->currentLanguage == LANGUAGE::Chinese ? LANGUAGE::English : LANGUAGE::Chinese);
-            }
-            break;
-        case kF12:
-            Home::RandomStart();
-            break;
-        case engine::KeyCodes::Menu:
-            if (Home::m_CurrentScrollView == ScrollViewType::LocalLib) {
-                Home::OnChangeView(ScrollViewType::NetLib, "");
-            } else if (Home::m_CurrentScrollView == ScrollViewType::NetLib) {
-                Home::OnChangeView(ScrollViewType::LocalLib, "");
-            }
-            break;
-        default:
-            break;
+void HomeUI::OnEscape() {
+    if (Home::m_CurrentScrollView == ScrollViewType::SubFolder) {
+        if (m_SubFolderBack) Home::OnSelectItem(m_SubFolderBack->view());
+        return;
     }
+    MessageBox::Show(
+        Language::Get("QuitAppTitle"), Language::Get("QuitAppDesc"), MessageBoxType::YesOrNo,
+        [] { AppManager::Quit(); }, nullptr, 30);
+}
+
+void HomeUI::SwitchLibrary() {
+    if (Home::m_CurrentScrollView == ScrollViewType::LocalLib) {
+        Home::OnChangeView(ScrollViewType::NetLib, "");
+    } else if (Home::m_CurrentScrollView == ScrollViewType::NetLib) {
+        Home::OnChangeView(ScrollViewType::LocalLib, "");
+    }
+}
+
+void HomeUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
+    m_KeyActions.HandleKey(evt);
 }
 
 void HomeUI::OnPadEventUI(EInputDevice type, int /*deviceID*/, STInputEvent evt) {
     if (type == EInputDevice::Keyboard || !LocalConfig::isPadCtrl) return;
-    switch (evt.Pad) {
-        case EPad::HH:
-        case EPad::HHO:
-            SelectLevel();
-            break;
-        case EPad::SD:
-            Home::OnSelectItem(Home::selectedItem);
-            break;
-        case EPad::BD:
-            OnDown();
-            break;
-        case EPad::HT:
-            OnLeft();
-            break;
-        case EPad::LT:
-            OnUp();
-            break;
-        case EPad::FT:
-            OnRight();
-            break;
-        default:
-            break;
-    }
+    m_KeyActions.HandlePad(evt);
 }
 
 // --- Rank list and story
@@ -797,7 +819,8 @@ void HomeUI::SetSongRankList(const nlohmann::json& rankList) {
         engine::GameObject& row = runtime().Instantiate(*m_SongRankItemTemp, m_SongRankContent);
         row.SetActive(false);
         row.transform().SetLocalScale({1, 1, 1});
-        if (auto* bg = Part<engine::Image>(&row, "BG")) bg->color = p % 2 == 0 ? m_Color1 : m_Color2;
+        if (auto* bg = Part<engine::Image>(&row, Paths::RankRowBG))
+            bg->color = p % 2 == 0 ? m_Color1 : m_Color2;
         auto set = [&row](const char* path, const std::string& text) {
             if (auto* t = Part<engine::Text>(&row, path)) t->SetText(text);
         };
@@ -807,7 +830,7 @@ void HomeUI::SetSongRankList(const nlohmann::json& rankList) {
         set("dtxLabel", member(e, "dtxLabel"));
         set("score", "score: " + member(e, "score"));
         const std::string time = member(e, "timeStr");
-        set("date", time.substr(0, time.find(' ')));
+        set(Paths::RankRowDate, time.substr(0, time.find(' ')));
         m_RankList.push_back(&row);
         ++p;
     }

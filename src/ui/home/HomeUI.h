@@ -18,6 +18,8 @@
 #include "engine/render/Sprite.h"
 #include "library/ILibraryScreens.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Animation;
@@ -39,8 +41,8 @@ class CustomTextWrapper;
 class HomeUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/HomeUI";
-    static constexpr const char* kShortcut =
-        "确定 [军鼓]    上 [二嗵鼓]    下 [底鼓]    左 [一嗵鼓]    右 [三嗵鼓]";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr int kPopInCount = 20;
     static constexpr double kPopInSeconds = 0.1;
     static constexpr double kPopInGap = 0.007;
@@ -87,6 +89,8 @@ public:
     void StopPreviewLoader();
     // The grid's column count as the navigation sees it (at least one).
     int ColumnCount() const;
+    // The screen's keys and pads; the hint bar names its hinted pads.
+    const ui::KeyActions& KeyTable() const { return m_KeyActions; }
 
     // --- Static state
     static inline HomeUI* m_Instance = nullptr;
@@ -147,6 +151,21 @@ protected:
     void OnPadEventUI(EInputDevice type, int deviceID, STInputEvent evt) override;
 
 private:
+    // The set-up's steps, in order.
+    void AddHelpers();
+    void BindLabels();
+    void FindParts();
+    void MakeViews();
+    void ApplyEdition();
+    void WireButtons();
+    void ShowLocalFolderHelp();
+    void HideUntilNeeded();
+    void BuildKeyActions();
+
+    // Escape: up from a song list, else the quit question.
+    void OnEscape();
+    // Menu: the local library and the net library swap.
+    static void SwitchLibrary();
     // One row up or down in the grid, one entry in the song list.
     void MoveRow(bool down);
     engine::Task BindItems(HomePanelType viewType, std::vector<std::shared_ptr<Folder>> list,
@@ -171,4 +190,5 @@ private:
     engine::TaskId m_LevelTask = 0;
     engine::TaskId m_RankTask = 0;
     bool m_StoryHidePending = false;
+    ui::KeyActions m_KeyActions;
 };

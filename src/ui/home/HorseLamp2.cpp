@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr const char* kRoot = "Root";
+constexpr const char* kMoveText = "Root/Viewport/MoveText";
+
 // Characters, not bytes: the limit counts what the player reads.
 size_t CodePoints(const std::string& s) {
     size_t n = 0;
@@ -21,6 +24,11 @@ size_t CodePoints(const std::string& s) {
 
 }  // namespace
 
+const ui::Needs& HorseLamp2::LayoutNeeds() {
+    static const ui::Needs needs = {{kMoveText, "Text"}};
+    return needs;
+}
+
 void HorseLamp2::CreateLabel(const std::string& text) {
     if (m_ListTemp.size() >= kMaxWaiting) return;
     m_ListTemp.push_back(text);
@@ -28,8 +36,8 @@ void HorseLamp2::CreateLabel(const std::string& text) {
 
 void HorseLamp2::Awake() {
     mInstance = this;
-    m_Root = gameObject().Find("Root");
-    if (engine::GameObject* text = gameObject().Find("Root/Viewport/MoveText")) {
+    m_Root = gameObject().Find(kRoot);
+    if (engine::GameObject* text = gameObject().Find(kMoveText)) {
         m_MoveText = text->GetComponent<engine::Text>();
         m_MoveTextRect = text->GetComponent<engine::RectTransform>();
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class RectTransform;
@@ -15,6 +16,8 @@ class Text;
 
 class HorseLamp2 : public engine::Component {
 public:
+    // What the set-up looks up under the marquee's object.
+    static const ui::Needs& LayoutNeeds();
     static constexpr size_t kMaxWaiting = 30;
     static constexpr size_t kMaxCharacters = 200;
     static constexpr float spaceWidth = 8;

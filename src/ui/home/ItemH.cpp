@@ -43,6 +43,23 @@ struct Paths {
 
 }  // namespace
 
+const ui::Needs& ItemH::TileNeeds() {
+    static const ui::Needs needs = {{"", "Button"},
+                                    {Paths::Album, "Image"},
+                                    {Paths::Default, "Image"},
+                                    {Paths::Mask, "Image"},
+                                    {Paths::Size, "Text"},
+                                    {Paths::Del, "Button"},
+                                    {Paths::ProgressFill, "Image"},
+                                    {Paths::Stars, ""}};
+    return needs;
+}
+
+const ui::Needs& ItemH::RowNeeds() {
+    static const ui::Needs needs = {{"", "Button"}, {Paths::Name, "Text"}, {Paths::Fav, "Button"}};
+    return needs;
+}
+
 std::shared_ptr<Folder> ItemH::View::Entry() const { return m_Item ? m_Item->m_Folder : nullptr; }
 
 bool ItemH::View::IsShown() const { return m_Item && m_Item->gameObject().activeInHierarchy(); }

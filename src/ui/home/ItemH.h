@@ -11,6 +11,7 @@
 #include "engine/render/Sprite.h"
 #include "library/IItemView.h"
 #include "library/ILibraryScreens.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -29,6 +30,9 @@ struct PreviewPicture {
 
 class ItemH : public engine::Component {
 public:
+    // What a package tile and a song row look up in their templates.
+    static const ui::Needs& TileNeeds();
+    static const ui::Needs& RowNeeds();
     static constexpr float kSelectedScale = 1.07f;
     static constexpr float kMaskAlpha = 0.69f;
 

@@ -25,6 +25,15 @@ struct Paths {
 
 }  // namespace
 
+const ui::Needs& SearchUI::LayoutNeeds() {
+    static const ui::Needs needs = {{Paths::Input, "InputField"},
+                                    {Paths::Toggle1, "Toggle"},
+                                    {Paths::Toggle2, "Toggle"},
+                                    {Paths::Search, "Button"},
+                                    {Paths::Close, "Button"}};
+    return needs;
+}
+
 SearchUI* SearchUI::Instance() {
     if (!m_Instance) CreatePanel<SearchUI>(kLayout);
     return m_Instance;

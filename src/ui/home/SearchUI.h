@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -16,6 +17,8 @@ class Toggle;
 class SearchUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/SearchUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
 
     static SearchUI* Instance();
 

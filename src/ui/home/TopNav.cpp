@@ -4,6 +4,7 @@
 #include "core/AppManager.h"
 #include "core/Common.h"
 #include "core/CustomConfig.h"
+#include "core/Edition.h"
 #include "core/Language.h"
 #include "core/LocalConfig.h"
 #include "engine/Runtime.h"
@@ -69,6 +70,12 @@ void Bind(engine::Button* button, const char* sound, std::function<void()> actio
 
 }  // namespace
 
+const ui::Needs& TopNav::LayoutNeeds() {
+    static const ui::Needs needs = {
+        {Paths::Tabs[0], "Toggle"}, {Paths::ProgressBar, "Image"}, {Paths::DeviceNum, "Text"}};
+    return needs;
+}
+
 void TopNav::Awake() {
     m_Instance = this;
     const engine::GameObject& root = gameObject();
@@ -114,8 +121,9 @@ void TopNav::Awake() {
 
     if (CustomConfig::isHideVS) SetActive(m_PKButton, false);
     if (CustomConfig::isHideRank) SetActive(rankListButton, false);
-    if (UserData::channel == "Ch_OEM" || UserData::channel == "Ch_Ruvida") SetActive(m_HelpButton, false);
-    if (UserData::channel == "Ch_Ruvida") SetActive(m_NavButtons[1], false);
+    const Edition edition = Edition::Of(UserData::channel);
+    if (edition.HidesHelpButton()) SetActive(m_HelpButton, false);
+    if (edition.HidesSecondLibraryTab()) SetActive(m_NavButtons[1], false);
     if (m_Ver) m_Ver->SetText(CHIPFALL_VERSION);
 
     Bind(m_SysSet, "Click1", [] {

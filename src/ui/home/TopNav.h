@@ -10,6 +10,7 @@
 #include "engine/Color.h"
 #include "engine/GameObject.h"
 #include "library/ProgressListener.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Animation;
@@ -24,6 +25,8 @@ enum class ScrollViewType : int;
 
 class TopNav : public engine::Component {
 public:
+    // What the set-up looks up under the bar's object.
+    static const ui::Needs& LayoutNeeds();
     static constexpr engine::Color kOn{1, 0.68f, 0, 1};
     static constexpr engine::Color kOff{1, 1, 1, 1};
     static constexpr float kTabWide = 200;

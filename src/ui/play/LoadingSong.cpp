@@ -30,6 +30,13 @@ struct Paths {
 
 }  // namespace
 
+const ui::Needs& LoadingSong::LayoutNeeds() {
+    static const ui::Needs needs = {
+        {Paths::YesOrNo, ""}, {Paths::Yes, "Button"},    {Paths::No, "Button"},   {Paths::Help, "Button"},
+        {Paths::Des, "Text"}, {Paths::YesLabel, "Text"}, {Paths::NoLabel, "Text"}};
+    return needs;
+}
+
 LoadingSong* LoadingSong::Instance() {
     if (!m_Instance) {
         CreatePanel<LoadingSong>(kLayout);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -16,6 +17,8 @@ class Text;
 class LoadingSong : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/LoadingSong";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     enum class TYPE { Normal = 0, PK = 1 };
     enum class STATE { WaitOtherPlayer = 0, WaitRandomJoin = 1 };
     using ConfirmDelegate = std::function<void()>;

@@ -29,6 +29,15 @@ constexpr const char* kIdeographicSpace = "\xE3\x80\x80";
 
 }  // namespace
 
+const ui::Needs& LoadingUI::LayoutNeeds() {
+    static const ui::Needs needs = {{Paths::Mask, "Image"},
+                                    {Paths::Photobomb, "Animation"},
+                                    {Paths::Nickname, "Text"},
+                                    {Paths::Band1, "Image"},
+                                    {Paths::Band2, "Image"}};
+    return needs;
+}
+
 LoadingUI* LoadingUI::Instance() {
     if (!m_Instance) {
         CreatePanel<LoadingUI>(kLayout);

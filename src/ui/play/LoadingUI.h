@@ -10,6 +10,7 @@
 #include "engine/Task.h"
 #include "game/IRunScreens.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Animation;
@@ -20,6 +21,8 @@ class Text;
 class LoadingUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/LoadingUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     using CutType = LoadingType;
     static constexpr float kFade_s = 0.3f;
     static constexpr float kJoinIn_s = 1.0f;

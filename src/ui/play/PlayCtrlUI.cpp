@@ -54,7 +54,81 @@ std::string OneDecimal(float v) {
 // Speeds move in tenths; rounding keeps 0.1-steps from drifting away from the limits.
 float RoundTenth(float v) { return std::round(v * 10.0f) / 10.0f; }
 
+// What Enter does on each entry of the panel, by the entry's index in the function group.
+constexpr std::array<void (PlayCtrlUI::*)(), PlayCtrlUIPaths::FunctionGroup.size()> kEntryActions = {
+    &PlayCtrlUI::OnBack,
+    &PlayCtrlUI::OnGamePlayButton,
+    &PlayCtrlUI::OnGameStopButton,
+    nullptr,
+    nullptr,
+    nullptr,
+    &PlayCtrlUI::OnMute,
+    &PlayCtrlUI::OnSelectSection,
+    &PlayCtrlUI::OnAutoPlay,
+    &PlayCtrlUI::OnChangeViewMode};
+
 }  // namespace
+
+const ui::Needs& PlayCtrlUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        auto under = [](const char* parent, const char* child) { return std::string(parent) + "/" + child; };
+        ui::Needs n = {
+            {Paths::LeftName, "Text"},
+            {Paths::RightName, "Text"},
+            {Paths::LeftScore, "Text"},
+            {Paths::RightScore, "Text"},
+            {Paths::LeftComboNum, "Text"},
+            {Paths::RightComboNum, "Text"},
+            {Paths::SongName, "Text"},
+            {Paths::RowTemplate, "Toggle"},
+            {under(Paths::RowTemplate, Paths::RowHead), "Image"},
+            {under(Paths::RowTemplate, Paths::RowScore), "Text"},
+            {under(Paths::RowTemplate, Paths::RowMiss), "Text"},
+            {Paths::ComboNum, "Text"},
+            {Paths::ComboWord, "Text"},
+            {Paths::ComboWord, "Animation"},
+            {Paths::ScoreNum, "Text"},
+            {Paths::FeverScoreNum, "Text"},
+            {Paths::PowerRoot, "RectTransform"},
+            {Paths::PowerProgress, "Image"},
+            {Paths::PowerLight, "Animation"},
+            {under(Paths::PowerLight, Paths::PowerLightImage), "Image"},
+            {Paths::DtxLabel, "Text"},
+            {Paths::DebugInfo, "Text"},
+            {Paths::InfoText, "Text"},
+            {Paths::ShowCtrl, "Button"},
+            {Paths::StaffLeft, "Button"},
+            {Paths::StaffRight, "Button"},
+            {under(Paths::TouchFlag, Paths::TouchTemp), "Animation"},
+            {under(Paths::TouchFlag, Paths::TouchHold), "Image"},
+            {Paths::RightMovePanel, "RectTransform"},
+            {Paths::SelectBG, "RectTransform"},
+            {Paths::Return, "Button"},
+            {Paths::Play, "Button"},
+            {Paths::Pause, "Button"},
+            {Paths::Stop, "Button"},
+            {Paths::OffsetMinus, "Button"},
+            {Paths::OffsetPlus, "Button"},
+            {Paths::BgmOffset, "Text"},
+            {Paths::SpeedMinus, "Button"},
+            {Paths::SpeedPlus, "Button"},
+            {Paths::GameSpeed, "Text"},
+            {Paths::ScrollMinus, "Button"},
+            {Paths::ScrollPlus, "Button"},
+            {Paths::ScrollSpeed, "Text"},
+            {under(Paths::ChangeMode, Paths::MixChild), ""},
+            {Paths::Volume, "Slider"},
+            {Paths::Writing, "Button"},
+            {Paths::BgAlpha, "Slider"},
+        };
+        for (const char* button : {Paths::Mute, Paths::ABChange, Paths::AutoPlay, Paths::Blind, Paths::Solo,
+                                   Paths::Metronome, Paths::Pointer}) {
+            n.push_back({under(button, Paths::OnChild), ""});
+        }
+        return n;
+    }();
+    return needs;
+}
 
 PlayCtrlUI* PlayCtrlUI::Instance() {
     if (!m_Instance) CreatePanel<PlayCtrlUI>(kLayout);
@@ -170,6 +244,7 @@ void PlayCtrlUI::Awake() {
         }
     }
     BuildPlayerRows();
+    BuildKeyActions();
 }
 
 void PlayCtrlUI::OnDestroy() {
@@ -622,135 +697,74 @@ void PlayCtrlUI::StepRunVolume(float delta) { SetVolume(std::clamp(m_Run->Volume
 
 // --- Keys
 
+void PlayCtrlUI::BuildKeyActions() {
+    ui::KeyActions& a = m_KeyActions;
+    a.Keys({KeyCodes::Return, KeyCodes::JoystickButton0}, [this] { OnSelectedEntry(); });
+    a.Key(KeyCodes::Escape, [this] { OnBack(); });
+    a.Key(KeyCodes::Space, [this] {
+        if (Playing()) {
+            OnGamePauseButton();
+        } else {
+            OnGamePlayButton();
+        }
+    });
+    a.Key(kMinusKey, [this] { StepOwnVolume(musicVolume, -0.1f, false); }).NoShift();
+    a.Key(kMinusKey, [this] { StepOwnVolume(effectVolume, -0.1f, true); }).Shift();
+    a.Key(kEqualsKey, [this] { StepOwnVolume(musicVolume, 0.1f, false); }).NoShift();
+    a.Key(kEqualsKey, [this] { StepOwnVolume(effectVolume, 0.1f, true); }).Shift();
+    a.Key(KeyCodes::Delete, [] { ScreenLog::ShowLog(); });
+    // The arrows open the panel first, so that the value they change is in view.
+    a.Key(KeyCodes::UpArrow, [this] { OpenPanel(), OnScrollSpeed(1); }).NoShift();
+    a.Key(KeyCodes::UpArrow, [this] { OpenPanel(), OnAddBgmOffset(10); }).Shift();
+    a.Key(KeyCodes::DownArrow, [this] { OpenPanel(), OnScrollSpeed(-1); }).NoShift();
+    a.Key(KeyCodes::DownArrow, [this] { OpenPanel(), OnAddBgmOffset(-10); }).Shift();
+    a.Key(KeyCodes::RightArrow, [this] { OpenPanel(), OnSpeedPlus(); }).Shift();
+    a.Key(KeyCodes::RightArrow, [this] { StepVolumeOrPage(0.1f); }).NoShift();
+    a.Key(KeyCodes::LeftArrow, [this] { OpenPanel(), OnSpeedMinus(); }).Shift();
+    a.Key(KeyCodes::LeftArrow, [this] { StepVolumeOrPage(-0.1f); }).NoShift();
+    a.Keys({KeyCodes::Insert, KeyCodes::Menu}, [this] { OnShowCtrl(); });
+    a.Key(KeyCodes::PageUp, [this] { OnSpeedPlus(); });
+    a.Key(KeyCodes::PageDown, [this] { OnSpeedMinus(); });
+    a.Key(KeyCodes::F1, [this] { OnGameStopButton(); });
+    a.Key(KeyCodes::F1 + 1, [this] { OnBgmMute(); });
+    a.Key(KeyCodes::F1 + 2, [this] { OnMute(); });
+    a.Key(KeyCodes::F1 + 3, [this] { OnAutoPlay(); });
+    a.Key(KeyCodes::F1 + 4, [this] { OnChangeViewMode(); });
+    a.Key(KeyCodes::F1 + 5, [this] { OnFlip(); });
+    a.Key(KeyCodes::F1 + 6, [this] { OnWriting(); });
+    a.Key(KeyCodes::F1 + 7, [this] { On3D(); });
+    a.Key(KeyCodes::F1 + 8, [this] { OnMetronome(); });
+    a.Key(KeyCodes::F1 + 9, [this] { OnOpenAB(); });
+    a.Key(KeyCodes::F1 + 10, [] { m_Run->ShowMask(); });
+    a.Key(KeyCodes::F1 + 11, [this] { OnF12(); });
+}
+
+bool PlayCtrlUI::Playing() const { return m_Run && m_Run->State() == GameState::Playing; }
+
+void PlayCtrlUI::OnSelectedEntry() {
+    // Enter acts on the entry under the selection frame, and only while the panel is open.
+    if (!m_IsShow || m_CurrentSelectedFun < 0 ||
+        m_CurrentSelectedFun >= static_cast<int>(kEntryActions.size()))
+        return;
+    if (const auto action = kEntryActions[static_cast<size_t>(m_CurrentSelectedFun)]) (this->*action)();
+}
+
+void PlayCtrlUI::StepVolumeOrPage(float delta) {
+    // Playing, the arrow moves the volume; stopped or paused, it turns the staff pages.
+    const bool playing = Playing();
+    OpenPanel();
+    if (playing) {
+        StepRunVolume(delta);
+    } else if (delta > 0) {
+        m_Run->StaffPageDown();
+    } else {
+        m_Run->StaffPageUp();
+    }
+}
+
 void PlayCtrlUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
     TouchTimer();
     // Hidden, it stays first in the stack until another screen shows; the run it left is not its to drive.
     if (!m_Run || !gameObject().activeSelf()) return;
-    const bool playing = m_Run->State() == GameState::Playing;
-    switch (evt.Note) {
-        case KeyCodes::Return:
-        case KeyCodes::JoystickButton0:
-            if (!m_IsShow) break;
-            switch (m_CurrentSelectedFun) {
-                case 0:
-                    OnBack();
-                    break;
-                case 1:
-                    OnGamePlayButton();
-                    break;
-                case 2:
-                    OnGameStopButton();
-                    break;
-                case 6:
-                    OnMute();
-                    break;
-                case 7:
-                    OnSelectSection();
-                    break;
-                case 8:
-                    OnAutoPlay();
-                    break;
-                case 9:
-                    OnChangeViewMode();
-                    break;
-                default:
-                    break;
-            }
-            break;
-        case KeyCodes::Escape:
-            OnBack();
-            break;
-        case KeyCodes::Space:
-            if (playing) {
-                OnGamePauseButton();
-            } else {
-                OnGamePlayButton();
-            }
-            break;
-        case kMinusKey:
-            evt.Shift ? StepOwnVolume(effectVolume, -0.1f, true) : StepOwnVolume(musicVolume, -0.1f, false);
-            break;
-        case kEqualsKey:
-            evt.Shift ? StepOwnVolume(effectVolume, 0.1f, true) : StepOwnVolume(musicVolume, 0.1f, false);
-            break;
-        case KeyCodes::Delete:
-            ScreenLog::ShowLog();
-            break;
-        case KeyCodes::UpArrow:
-            OpenPanel();
-            evt.Shift ? OnAddBgmOffset(10) : OnScrollSpeed(1);
-            break;
-        case KeyCodes::DownArrow:
-            OpenPanel();
-            evt.Shift ? OnAddBgmOffset(-10) : OnScrollSpeed(-1);
-            break;
-        case KeyCodes::RightArrow:
-            OpenPanel();
-            if (evt.Shift) {
-                OnSpeedPlus();
-            } else if (playing) {
-                StepRunVolume(0.1f);
-            } else {
-                m_Run->StaffPageDown();
-            }
-            break;
-        case KeyCodes::LeftArrow:
-            OpenPanel();
-            if (evt.Shift) {
-                OnSpeedMinus();
-            } else if (playing) {
-                StepRunVolume(-0.1f);
-            } else {
-                m_Run->StaffPageUp();
-            }
-            break;
-        case KeyCodes::Insert:
-        case KeyCodes::Menu:
-            OnShowCtrl();
-            break;
-        case KeyCodes::PageUp:
-            OnSpeedPlus();
-            break;
-        case KeyCodes::PageDown:
-            OnSpeedMinus();
-            break;
-        case KeyCodes::F1:
-            OnGameStopButton();
-            break;
-        case KeyCodes::F1 + 1:
-            OnBgmMute();
-            break;
-        case KeyCodes::F1 + 2:
-            OnMute();
-            break;
-        case KeyCodes::F1 + 3:
-            OnAutoPlay();
-            break;
-        case KeyCodes::F1 + 4:
-            OnChangeViewMode();
-            break;
-        case KeyCodes::F1 + 5:
-            OnFlip();
-            break;
-        case KeyCodes::F1 + 6:
-            OnWriting();
-            break;
-        case KeyCodes::F1 + 7:
-            On3D();
-            break;
-        case KeyCodes::F1 + 8:
-            OnMetronome();
-            break;
-        case KeyCodes::F1 + 9:
-            OnOpenAB();
-            break;
-        case KeyCodes::F1 + 10:
-            m_Run->ShowMask();
-            break;
-        case KeyCodes::F1 + 11:
-            OnF12();
-            break;
-        default:
-            break;
-    }
+    m_KeyActions.HandleKey(evt);
 }

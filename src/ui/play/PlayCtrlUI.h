@@ -13,6 +13,8 @@
 #include "game/GameState.h"
 #include "game/GameViewMode.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 #include "ui/play/IPlayRun.h"
 
 namespace engine {
@@ -30,6 +32,8 @@ class PlayCtrlUITouchFlag;
 class PlayCtrlUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/PlayCtrlUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr float kAutoClose_s = 8.0f;
     static constexpr float kComboShow_s = 2.0f;
     static constexpr double kPlayerRowsRefresh_ms = 500.0;
@@ -144,6 +148,9 @@ public:
     bool m_IsComboShow = false;
     float m_ComboTimer = 0;
 
+    // The overlay's keys.
+    const ui::KeyActions& KeyTable() const { return m_KeyActions; }
+
 protected:
     void OnKeyboardEventUI(EInputDevice type, int deviceID, STInputEvent evt) override;
 
@@ -163,6 +170,11 @@ private:
     void UpdateStaffPageButtons();
     void UpdateInfoText();
     void ExitToHome();
+    void BuildKeyActions();
+    bool Playing() const;
+    void OnSelectedEntry();
+    void StepVolumeOrPage(float delta);
 
     static inline PlayCtrlUI* m_Instance = nullptr;
+    ui::KeyActions m_KeyActions;
 };

@@ -115,7 +115,7 @@ void PlayCtrlUI::OnSetPowerProgress(float power) {
 
 void PlayCtrlUI::OnStopPowerProgressLight() {
     if (!m_PowerLight) return;
-    if (engine::GameObject* light = m_PowerLight->gameObject().Find("Light")) {
+    if (engine::GameObject* light = m_PowerLight->gameObject().Find(PlayCtrlUIPaths::PowerLightImage)) {
         if (auto* image = light->GetComponent<engine::Image>()) image->color = kPowerLightOff;
     }
     m_PowerLight->Stop();

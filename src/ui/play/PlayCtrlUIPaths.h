@@ -68,6 +68,14 @@ struct PlayCtrlUIPaths {
                                                                   ABChange,
                                                                   AutoPlay,
                                                                   ChangeMode};
+    // The player row template: the first child of the rows' root.
+    static constexpr const char* RowTemplate = "PlayerDataRoot/Item";
+    // Inside the power light.
+    static constexpr const char* PowerLightImage = "Light";
+    // The "on" picture of a two-state button (its second child) and the third state of the view
+    // mode button.
+    static constexpr const char* OnChild = "On";
+    static constexpr const char* MixChild = "Mix";
     // Inside the touch markers' object.
     static constexpr const char* TouchTemp = "Temp";
     static constexpr const char* TouchHold = "Hold";

@@ -8,6 +8,17 @@
 #include "ui/dialogs/MessageBox.h"
 #include "ui/play/Video.h"
 
+namespace {
+
+constexpr const char* kBack = "Back";
+
+}  // namespace
+
+const ui::Needs& VideoUI::LayoutNeeds() {
+    static const ui::Needs needs = {{kBack, "Button"}};
+    return needs;
+}
+
 std::function<void()>& VideoUI::ShowHomeHook() {
     static std::function<void()> hook = [] { RunServices::Screens().HomeShow(); };
     return hook;
@@ -31,7 +42,7 @@ void VideoUI::PlayMovie(const std::string& path) {
 void VideoUI::Awake() {
     BaseUI::Awake();
     m_Instance = this;
-    if (engine::GameObject* back = gameObject().Find("Back")) m_Back = back->GetComponent<engine::Button>();
+    if (engine::GameObject* back = gameObject().Find(kBack)) m_Back = back->GetComponent<engine::Button>();
     if (m_Back) m_Back->onClick.AddListener([this] { AskQuit(); });
 }
 

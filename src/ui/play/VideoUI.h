@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -15,6 +16,8 @@ class Button;
 class VideoUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/VideoUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
 
     static VideoUI* Instance();
     // The home screen hands a movie-only song here: the screen shows and the movie plays from 0.

@@ -33,6 +33,20 @@ void FillSkillRow(engine::GameObject& row, const nlohmann::json& entry, int posi
 
 }  // namespace
 
+const ui::Needs& RankListUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {{Paths::Close, "Button"},
+                       {Paths::Content, "RectTransform"},
+                       {Paths::Nav1, "Toggle"},
+                       {Paths::Nav2, "Toggle"}};
+        ui::Append(n, ui::Under(Paths::ScoreItem, ui::ScoreRowNeeds()));
+        ui::Append(n, ui::Under(Paths::SkillItem,
+                                {{ui::kRowBG, "Image"}, {"SS/num", "Text"}, {"accurate/num", "Text"}}));
+        return n;
+    }();
+    return needs;
+}
+
 std::function<void(const std::string&)>& RankListUI::RequestHook() {
     static std::function<void(const std::string&)> hook = [](const std::string& type) {
         ui::RequestRankList(type);
@@ -124,11 +138,11 @@ void RankListUI::SetRankList(const nlohmann::json& rankList, const std::string& 
             row.transform().SetLocalScale({1, 1, 1});
             const int position = i + 1;
             if (type == "skill") {
-                ui::SetChildColor(row, "BG", i % 2 == 0 ? m_Color1 : m_Color2);
+                ui::SetChildColor(row, ui::kRowBG, i % 2 == 0 ? m_Color1 : m_Color2);
                 FillSkillRow(row, entry, position);
             } else {
                 // The score list marks only every second row; the others keep the template's colour.
-                if (i % 2 == 1) ui::SetChildColor(row, "BG", m_Color1);
+                if (i % 2 == 1) ui::SetChildColor(row, ui::kRowBG, m_Color1);
                 ui::FillScoreRow(row, entry, position);
             }
             row.SetActive(false);

@@ -11,6 +11,7 @@
 
 #include "engine/Color.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -20,6 +21,8 @@ class Toggle;
 class RankListUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/RankListUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr double kRequestPeriod_s = 600;
 
     static RankListUI* Instance();

@@ -23,6 +23,11 @@ void SetChildText(engine::GameObject& row, const char* path, const std::string& 
     if (auto* t = o ? o->GetComponent<engine::Text>() : nullptr) t->SetText(text);
 }
 
+const ui::Needs& ScoreRowNeeds() {
+    static const ui::Needs needs = {{kRowBG, "Image"}, {"date", "Text"}};
+    return needs;
+}
+
 void SetChildColor(engine::GameObject& row, const char* path, const engine::Color& color) {
     engine::GameObject* o = row.Find(path);
     if (auto* image = o ? o->GetComponent<engine::Image>() : nullptr) image->color = color;

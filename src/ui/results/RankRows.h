@@ -11,6 +11,7 @@
 #include "engine/Color.h"
 #include "engine/GameObject.h"
 #include "engine/Task.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace ui {
 
@@ -25,6 +26,10 @@ std::string DatePart(const std::string& timeStr);
 // The label of the child at `path`, when there is one.
 void SetChildText(engine::GameObject& row, const char* path, const std::string& text);
 void SetChildColor(engine::GameObject& row, const char* path, const engine::Color& color);
+// The background a row is tinted by.
+inline constexpr const char* kRowBG = "BG";
+// What a score row's template must hold (its other labels are filled when they are there).
+const ui::Needs& ScoreRowNeeds();
 // "index", "title", "nickname", "dtxLabel", "score", "date" of a score row; position from 1.
 void FillScoreRow(engine::GameObject& row, const nlohmann::json& entry, int position);
 // Each row in order is made visible and its animation played, then the task waits 0.01 s; rows

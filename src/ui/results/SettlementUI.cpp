@@ -55,6 +55,16 @@ struct Paths {
     static constexpr const char* RestartSelected = "Normal/Bottom/RestartButton/Selected";
     static constexpr const char* VSSongName = "VS/Top/SongName";
     static constexpr const char* VSBack = "VS/Bottom/BackButton";
+    static constexpr const char* VSSide[2] = {"VS/Left/", "VS/Right/"};
+    // Inside a versus side.
+    static constexpr const char* SideName = "PlayerName";
+    static constexpr const char* SideScore = "Data/Score/Text";
+    static constexpr const char* SidePerfect = "Data/Perfect/Text";
+    static constexpr const char* SideGood = "Data/Good/Text";
+    static constexpr const char* SideMiss = "Data/Miss/Text";
+    static constexpr const char* SideMaxCombo = "Data/MaxCombo/Text";
+    static constexpr const char* SideGrade = "Grade";
+    static constexpr const char* SideWin = "Win";
 };
 
 constexpr float kGradeSize = 200;
@@ -80,6 +90,29 @@ int WholeNumber(const std::string& text) {
 }
 
 }  // namespace
+
+const ui::Needs& SettlementUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {{Paths::Version, "Text"},     {Paths::Nav1, "Toggle"},     {Paths::Nav2, "Toggle"},
+                       {Paths::SongName, "Text"},    {Paths::Score, "Text"},      {Paths::FeverScore, "Text"},
+                       {Paths::Data, "Animation"},   {Paths::Perfect, "Text"},    {Paths::Good, "Text"},
+                       {Paths::Miss, "Text"},        {Paths::MaxCombo, "Text"},   {Paths::Accurate, "Text"},
+                       {Paths::Stable, "Text"},      {Paths::Grade, "Image"},     {Paths::Restart, "Button"},
+                       {Paths::Back, "Button"},      {Paths::Random, "Button"},   {Paths::BackSelected, ""},
+                       {Paths::RestartSelected, ""}, {Paths::VSSongName, "Text"}, {Paths::VSBack, "Button"}};
+        ui::Append(n, ui::Under(Paths::RankItem, ui::ScoreRowNeeds()));
+        for (const char* side : Paths::VSSide) {
+            const std::string base = side;
+            ui::Append(n, {{base + Paths::SideName, "Text"},
+                           {base + Paths::SideScore, "Text"},
+                           {base + Paths::SideGrade, "Image"},
+                           {base + Paths::SideWin, ""}});
+        }
+        n.push_back({std::string(Paths::VSSide[0]) + Paths::SideMaxCombo, "Text"});
+        return n;
+    }();
+    return needs;
+}
 
 SettlementUI::Services& SettlementUI::Hooks() {
     static Services s{
@@ -135,15 +168,15 @@ void SettlementUI::Awake() {
     songNameText_VS = Part<engine::Text>(root, Paths::VSSongName);
     for (int s = 0; s < 2; ++s) {
         Side& side = s == 0 ? m_Left : m_Right;
-        const std::string base = std::string("VS/") + (s == 0 ? "Left" : "Right") + "/";
-        side.name = Part<engine::Text>(root, base + "PlayerName");
-        side.score = Part<engine::Text>(root, base + "Data/Score/Text");
-        side.perfect = Part<engine::Text>(root, base + "Data/Perfect/Text");
-        side.good = Part<engine::Text>(root, base + "Data/Good/Text");
-        side.miss = Part<engine::Text>(root, base + "Data/Miss/Text");
-        side.maxCombo = Part<engine::Text>(root, base + "Data/MaxCombo/Text");
-        side.grade = Part<engine::Image>(root, base + "Grade");
-        side.win = root.Find(base + "Win");
+        const std::string base = Paths::VSSide[s];
+        side.name = Part<engine::Text>(root, base + Paths::SideName);
+        side.score = Part<engine::Text>(root, base + Paths::SideScore);
+        side.perfect = Part<engine::Text>(root, base + Paths::SidePerfect);
+        side.good = Part<engine::Text>(root, base + Paths::SideGood);
+        side.miss = Part<engine::Text>(root, base + Paths::SideMiss);
+        side.maxCombo = Part<engine::Text>(root, base + Paths::SideMaxCombo);
+        side.grade = Part<engine::Image>(root, base + Paths::SideGrade);
+        side.win = root.Find(base + Paths::SideWin);
     }
     SetText(Part<engine::Text>(root, Paths::Version), runtime().Version());
     if (auto* b = Part<engine::Button>(root, Paths::Restart))
@@ -155,6 +188,7 @@ void SettlementUI::Awake() {
     if (NavButton1) NavButton1->onValueChanged.AddListener([this](bool on) { OnScoreTab(on); });
     if (NavButton2) NavButton2->onValueChanged.AddListener([this](bool on) { OnRankTab(on); });
     OnSelect(m_CurSelected);
+    BuildKeyActions();
 }
 
 void SettlementUI::OnDestroy() {
@@ -255,7 +289,7 @@ void SettlementUI::Show(const PlayerData& playerData, callbackDelegate restart, 
     });
     const std::string grade = GetGradeStr(score, playerData.fullCredit);
     SetGrade(gradeImg, grade);
-    SetShortcut(kHint);
+    SetShortcut(m_KeyActions);
     BaseUI::Show();
     if (m_AnimNormalGrade) m_AnimNormalGrade->Play();
     if (engine::GameObject* data = gameObject().Find(Paths::Data)) {
@@ -353,7 +387,7 @@ void SettlementUI::SetSongRankList(const nlohmann::json& rankList) {
         for (const auto& entry : rankList) {
             engine::GameObject& row = runtime().Instantiate(*m_RankItemTemp, m_RankContent);
             row.transform().SetLocalScale({1, 1, 1});
-            ui::SetChildColor(row, "BG", i % 2 == 0 ? m_Color1 : m_Color2);
+            ui::SetChildColor(row, ui::kRowBG, i % 2 == 0 ? m_Color1 : m_Color2);
             ui::FillScoreRow(row, entry, i + 1);
             row.SetActive(false);
             m_RankList.push_back(&row);
@@ -365,41 +399,31 @@ void SettlementUI::SetSongRankList(const nlohmann::json& rankList) {
         StartCoroutine(ui::RevealRows(m_RankList, [panel] { return panel->activeInHierarchy(); }));
 }
 
+void SettlementUI::BuildKeyActions() {
+    using engine::KeyCodes;
+    ui::KeyActions& a = m_KeyActions;
+    a.Keys({KeyCodes::Return, KeyCodes::Space, KeyCodes::JoystickButton0}, [this] {
+        if (m_CurSelected == 1) {
+            RestartGame();
+        } else {
+            BackToHome();
+        }
+    });
+    a.Key(KeyCodes::Escape, [this] { BackToHome(); });
+    a.Key(KeyCodes::RightArrow, [this] { OnSelect(0); });
+    a.Key(KeyCodes::LeftArrow, [this] { OnSelect(1); });
+    a.Key(KeyCodes::F1 + 11, [this] { RandomStart(); });
+    // The pads, in the order the hint bar names them.
+    a.Pad(EPad::LC, [this] { RestartGame(); }).Hint("HintRestart");
+    a.Pad(EPad::CY, [this] { BackToHome(); }).Hint("HintBackToHome");
+    a.Pad(EPad::RD, [this] { BackToHome(); });
+}
+
 void SettlementUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
     // Once answered and hidden it may stay first in the stack; its actions must not run twice.
-    if (!gameObject().activeSelf()) return;
-    switch (evt.Note) {
-        case engine::KeyCodes::Return:
-        case engine::KeyCodes::Space:
-        case engine::KeyCodes::JoystickButton0:
-            if (m_CurSelected == 1) {
-                RestartGame();
-            } else {
-                BackToHome();
-            }
-            break;
-        case engine::KeyCodes::Escape:
-            BackToHome();
-            break;
-        case engine::KeyCodes::RightArrow:
-            OnSelect(0);
-            break;
-        case engine::KeyCodes::LeftArrow:
-            OnSelect(1);
-            break;
-        case engine::KeyCodes::F1 + 11:
-            RandomStart();
-            break;
-        default:
-            break;
-    }
+    if (gameObject().activeSelf()) m_KeyActions.HandleKey(evt);
 }
 
 void SettlementUI::OnPadEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
-    if (!gameObject().activeSelf()) return;
-    if (evt.Pad == EPad::CY || evt.Pad == EPad::RD) {
-        BackToHome();
-    } else if (evt.Pad == EPad::LC) {
-        RestartGame();
-    }
+    if (gameObject().activeSelf()) m_KeyActions.HandlePad(evt);
 }

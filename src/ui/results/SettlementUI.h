@@ -14,6 +14,8 @@
 
 #include "engine/Color.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Animation;
@@ -27,8 +29,9 @@ class PlayerData;
 class SettlementUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/SettlementUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr const char* kGradePrefix = "UI/SettlementPanel/";
-    static constexpr const char* kHint = "再来一局 [左吊镲]    返回大厅 [右吊镲]";
     static constexpr float kCount_s = 2.0f;
     static constexpr float kFeverFade_s = 0.4f;
     using callbackDelegate = std::function<void()>;
@@ -103,8 +106,10 @@ private:
     void OnRankTab(bool on);
     void SetGrade(engine::Image* image, const std::string& grade);
     void CountScore(float from, float to, std::function<void()> done);
+    void BuildKeyActions();
 
     static inline SettlementUI* m_Instance = nullptr;
     engine::TaskId m_CoroutineHandle = 0;
     uint64_t m_Opening = 0;  // counts openings, so a late count of an earlier one stops
+    ui::KeyActions m_KeyActions;
 };

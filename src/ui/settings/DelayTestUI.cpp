@@ -67,6 +67,21 @@ bool IsDrumPad(EPad pad) {
 
 }  // namespace
 
+const ui::Needs& DelayTestUI::LayoutNeeds() {
+    static const ui::Needs needs = {{Paths::DelaySlider, "Slider"},
+                                    {Paths::BgmOffsetSlider, "Slider"},
+                                    {Paths::BPM, "Text"},
+                                    {Paths::MoveLine, ""},
+                                    {Paths::MoveLineShadow, "Image"},
+                                    {Paths::StartTest, "Button"},
+                                    {Paths::StartTestText, "Text"},
+                                    {Paths::Delay, "Text"},
+                                    {Paths::CheckDelay, "Text"},
+                                    {Paths::UseMidiSound, "Toggle"},
+                                    {Paths::BgmOffset, "Text"}};
+    return needs;
+}
+
 DelayTestUI* DelayTestUI::Instance() {
     if (!m_Instance) CreatePanel<DelayTestUI>(kLayout);
     return m_Instance;

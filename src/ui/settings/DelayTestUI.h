@@ -12,6 +12,7 @@
 
 #include "engine/audio/Sound.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class GameObject;
@@ -24,6 +25,8 @@ class Toggle;
 class DelayTestUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/Setting/DelayTestUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr const char* kClick1 = "Click1.ogg";
     static constexpr const char* kClick2 = "Click2.ogg";
 

@@ -7,11 +7,13 @@
 #include "engine/input/KeyCodes.h"
 #include "engine/text/TextFormat.h"
 #include "engine/tween/Tween.h"
+#include "ui/framework/DialogPads.h"
 #include "ui/framework/UIText.h"
 
 namespace {
 
 constexpr const char* kButtonPath = "BG/Button";
+constexpr const char* kTitle = "BG/Title";
 constexpr float kRaisedScale = 1.2f;
 constexpr float kScaleSeconds = 0.2f;
 
@@ -30,6 +32,15 @@ constexpr Preset kPresets[] = {
 
 }  // namespace
 
+const ui::Needs& DeviceChangeUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {{kTitle, "Text"}};
+        for (int i = 1; i <= 3; ++i) n.push_back({kButtonPath + std::to_string(i), "Button"});
+        return n;
+    }();
+    return needs;
+}
+
 DeviceChangeUI* DeviceChangeUI::Instance() {
     if (!m_Instance) CreatePanel<DeviceChangeUI>(kLayout);
     return m_Instance;
@@ -40,7 +51,7 @@ bool DeviceChangeUI::IsActive() { return m_Instance && m_Instance->gameObject().
 void DeviceChangeUI::Awake() {
     BaseUI::Awake();
     m_Instance = this;
-    ui::SetLanguageKey(gameObject().Find("BG/Title"), "DeviceChangeTitle");
+    ui::SetLanguageKey(gameObject().Find(kTitle), "DeviceChangeTitle");
     ui::SetLanguageKey(gameObject().Find("BG/Desc"), "DeviceChangeDesc");
     for (int i = 1; i <= 3; ++i)
         ui::SetLanguageKey(gameObject().Find(kButtonPath + std::to_string(i) + "/Text"),
@@ -50,6 +61,7 @@ void DeviceChangeUI::Awake() {
         auto* b = button ? button->GetComponent<engine::Button>() : nullptr;
         if (b) b->onClick.AddListener([this, button] { OnButton1(button); });
     }
+    BuildKeyActions();
 }
 
 void DeviceChangeUI::OnDestroy() {
@@ -97,35 +109,25 @@ void DeviceChangeUI::Hide() {
     BaseUI::Hide();
 }
 
-void DeviceChangeUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
+void DeviceChangeUI::BuildKeyActions() {
     using engine::KeyCodes;
-    switch (evt.Note) {
-        case KeyCodes::Return:
-        case KeyCodes::JoystickButton0:
-            Press(m_CurSelected);
-            break;
-        case KeyCodes::Escape:
-            ApplyPreset("Button1");
-            Hide();
-            break;
-        case KeyCodes::RightArrow:
-            OnSelect(1);
-            break;
-        case KeyCodes::LeftArrow:
-            OnSelect(-1);
-            break;
-        default:
-            break;
-    }
+    ui::KeyActions& a = m_KeyActions;
+    a.Keys({KeyCodes::Return, KeyCodes::JoystickButton0}, [this] { Press(m_CurSelected); });
+    a.Key(KeyCodes::Escape, [this] {
+        ApplyPreset("Button1");
+        Hide();
+    });
+    a.Key(KeyCodes::RightArrow, [this] { OnSelect(1); });
+    a.Key(KeyCodes::LeftArrow, [this] { OnSelect(-1); });
+    ui::ConfirmPad(a, [this] { Press(m_CurSelected); });
+    a.Pad(EPad::HT, [this] { OnSelect(-1); }).Hint("HintLeft");
+    a.Pad(EPad::FT, [this] { OnSelect(1); }).Hint("HintRight");
+}
+
+void DeviceChangeUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
+    m_KeyActions.HandleKey(evt);
 }
 
 void DeviceChangeUI::OnPadEventUI(EInputDevice type, int /*deviceID*/, STInputEvent evt) {
-    if (type != EInputDevice::MidiIn) return;
-    if (evt.Pad == EPad::SD) {
-        Press(m_CurSelected);
-    } else if (evt.Pad == EPad::HT) {
-        OnSelect(-1);
-    } else if (evt.Pad == EPad::FT) {
-        OnSelect(1);
-    }
+    if (type == EInputDevice::MidiIn) m_KeyActions.HandlePad(evt);
 }

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class GameObject;
@@ -15,6 +17,8 @@ class GameObject;
 class DeviceChangeUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/DeviceChangeUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr const char* kPreference = "DeviceChange";
 
     static DeviceChangeUI* Instance();
@@ -39,6 +43,8 @@ protected:
 
 private:
     void Press(int n);
+    void BuildKeyActions();
 
     static inline DeviceChangeUI* m_Instance = nullptr;
+    ui::KeyActions m_KeyActions;
 };

@@ -20,6 +20,11 @@ constexpr float kFadeSeconds = 0.5f;
 
 }  // namespace
 
+const ui::Needs& DeviceMgrItem::LayoutNeeds() {
+    static const ui::Needs needs = {{"", "Image"}, {Paths::Button, "Button"}, {Paths::ButtonText, "Text"}};
+    return needs;
+}
+
 std::string DeviceMgrItem::PlainText(const std::string& text) {
     std::string out;
     for (unsigned char c : text) {

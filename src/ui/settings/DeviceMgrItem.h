@@ -7,6 +7,7 @@
 
 #include "engine/Color.h"
 #include "engine/GameObject.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -19,6 +20,8 @@ class DeviceMgrUI;
 
 class DeviceMgrItem : public engine::Component {
 public:
+    // What a row looks up in its template.
+    static const ui::Needs& LayoutNeeds();
     // Device names and addresses come from radios and ports: shown as plain text, cut to this.
     static constexpr size_t kMaxShownLength = 64;
 

@@ -11,6 +11,7 @@
 #include "input/InputManager.h"
 #include "input/Input_Bluetooth.h"
 #include "input/Input_Desktop_Midi.h"
+#include "ui/framework/DialogPads.h"
 #include "ui/framework/UIParts.h"
 #include "ui/framework/UIText.h"
 #include "ui/settings/DeviceMgrItem.h"
@@ -34,6 +35,17 @@ struct Paths {
 };
 
 }  // namespace
+
+const ui::Needs& DeviceMgrUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {{Paths::Close, "Button"},  {Paths::Mask, "Button"},    {Paths::Scan, "Button"},
+                       {Paths::ScanText, "Text"}, {Paths::ScanState, "Text"}, {Paths::ScanAnim, ""}};
+        ui::Append(n, ui::Under(Paths::ItemTemp, {{Paths::Title, "Text"}, {Paths::Desc, "Text"}}));
+        ui::Append(n, ui::Under(Paths::ItemTemp, DeviceMgrItem::LayoutNeeds()));
+        return n;
+    }();
+    return needs;
+}
 
 DeviceMgrUI* DeviceMgrUI::Instance() {
     if (!m_Instance) {
@@ -72,6 +84,8 @@ void DeviceMgrUI::Awake() {
             Reflash();
         });
     }
+    m_KeyActions.Key(engine::KeyCodes::Escape, [this] { Hide(); });
+    ui::CancelPad(m_KeyActions, [this] { Hide(); });
 }
 
 void DeviceMgrUI::OnDestroy() {
@@ -237,9 +251,9 @@ void DeviceMgrUI::CheckDesktopPort(DeviceMgrItem& item) const {
 }
 
 void DeviceMgrUI::OnKeyboardEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
-    if (evt.Note == engine::KeyCodes::Escape) Hide();
+    m_KeyActions.HandleKey(evt);
 }
 
 void DeviceMgrUI::OnPadEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputEvent evt) {
-    if (evt.Pad == EPad::BD) Hide();
+    m_KeyActions.HandlePad(evt);
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/KeyActions.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -22,6 +24,8 @@ class DeviceMgrItem;
 class DeviceMgrUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/DeviceMgrUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     // A row not connected and not reported for longer than this greys while the screen is open.
     static constexpr double kUnseenSeconds = 5.0;
 
@@ -72,4 +76,5 @@ private:
     static double Now();
 
     static inline DeviceMgrUI* m_Instance = nullptr;
+    ui::KeyActions m_KeyActions;
 };

@@ -20,6 +20,12 @@ engine::Text* TextAt(engine::GameObject& root, const char* path) {
 
 }  // namespace
 
+const ui::Needs& GeneralSettingItem::LayoutNeeds() {
+    static const ui::Needs needs = {
+        {"", "Button"}, {Paths::Title, "Text"}, {Paths::OnOff, "Text"}, {Paths::Selected, ""}};
+    return needs;
+}
+
 void GeneralSettingItem::Init(GeneralSettingUI* ui) {
     m_UI = ui;
     auto& row = gameObject();

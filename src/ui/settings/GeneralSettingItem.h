@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/GameObject.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -13,6 +14,8 @@ class GeneralSettingUI;
 
 class GeneralSettingItem : public engine::Component {
 public:
+    // What a row looks up in its template.
+    static const ui::Needs& LayoutNeeds();
     engine::Button* m_Button = nullptr;
     GeneralSettingUI* m_UI = nullptr;
     engine::Text* m_Title = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/AppConst.h"
 #include "core/AppServices.h"
+#include "core/Edition.h"
 #include "core/LocalConfig.h"
 #include "core/ScreenLog.h"
 #include "engine/canvas/Dropdown.h"
@@ -27,6 +28,10 @@ struct Paths {
     static constexpr const char* GameStyle = "Options/GameStyle/Dropdown";
     static constexpr const char* GameDifficulty = "Options/GameDifficulty/Dropdown";
     static constexpr const char* DeviceNumber = "Options/DeviceNumber/Dropdown";
+    // Each option's label: "Options/<name>/Label".
+    static constexpr const char* Options = "Options/";
+    static constexpr const char* Label = "/Label";
+    static constexpr const char* SkinLabel = "Options/Skin/Label";
 };
 
 // The plain on/off rows: the key and its field.
@@ -92,6 +97,19 @@ void Refill(engine::Dropdown* d, const std::vector<std::string>& texts) {
 
 }  // namespace
 
+const ui::Needs& GeneralSettingUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = ui::Under(Paths::ItemTemp, GeneralSettingItem::LayoutNeeds());
+        for (const char* dropdown : {Paths::Skin, Paths::LaneNumber, Paths::GameViewMode, Paths::GameStyle,
+                                     Paths::GameDifficulty, Paths::DeviceNumber}) {
+            n.push_back({dropdown, "Dropdown"});
+        }
+        n.push_back({Paths::SkinLabel, "Text"});
+        return n;
+    }();
+    return needs;
+}
+
 const std::vector<std::string>& GeneralSettingUI::Options() {
     static const std::vector<std::string> options = {
         "Language",   "HideBG",        "TouchMode",    "ShowPointer",
@@ -131,9 +149,10 @@ void GeneralSettingUI::Awake() {
     m_DeviceNumber = DropdownAt(root, Paths::DeviceNumber);
     for (const char* key :
          {"Skin", "LaneNumber", "GameViewMode", "GameStyle", "GameDifficulty", "DeviceNumber"})
-        ui::SetLanguageKey(root.Find(std::string("Options/") + key + "/Label"), std::string(key) + "Label");
+        ui::SetLanguageKey(root.Find(Paths::Options + std::string(key) + Paths::Label),
+                           std::string(key) + "Label");
 
-    if (UserData::channel == kNoSkinChannel && m_Skin && m_Skin->gameObject().parent())
+    if (!Edition::Of(UserData::channel).HasSkinChoice() && m_Skin && m_Skin->gameObject().parent())
         m_Skin->gameObject().parent()->SetActive(false);
 
     m_List.clear();

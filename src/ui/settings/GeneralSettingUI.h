@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Dropdown;
@@ -20,9 +21,9 @@ class GeneralSettingItem;
 class GeneralSettingUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/Setting/GeneralSettingUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr const char* kSkinListFailed = "Skin 目录读取失败";
-    // The distribution channel without skins.
-    static constexpr const char* kNoSkinChannel = "Ch_Ruvida";
 
     static GeneralSettingUI* Instance();
 

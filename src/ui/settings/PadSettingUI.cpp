@@ -110,6 +110,30 @@ std::pair<int, int> DisplayRange(int deviceID) {
 
 }  // namespace
 
+const ui::Needs& PadSettingUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {{Paths::Help, "Button"},
+                       {Paths::Signal, "Image"},
+                       {Paths::Default, "Button"},
+                       {Paths::RightPad, ""},
+                       {Paths::BrandChange, "Dropdown"},
+                       {Paths::View, "RectTransform"},
+                       {Paths::Content, "VerticalLayoutGroup"},
+                       {Paths::Item, "Toggle"}};
+        // The kit picture's parts, named by number from 0: the first and the last.
+        const std::string kit = std::string(Paths::RightPad) + "/";
+        ui::Append(n, {{kit + "0", "Toggle"}, {kit + "0/" + Paths::Choose, ""}, {kit + "9", "Toggle"}});
+        ui::Needs row = {{Paths::Choose, ""},          {Paths::Name, "Text"},
+                         {Paths::Sensitivity, "Text"}, {Paths::Add, "Button"},
+                         {Paths::Sub, "Button"},       {std::string("0/") + Paths::Choose, "Image"}};
+        for (const char* cell : {"0/", "1/", "2/", "3/"})
+            row.push_back({cell + std::string(Paths::CellText), "Text"});
+        ui::Append(n, ui::Under(Paths::Item, row));
+        return n;
+    }();
+    return needs;
+}
+
 const std::array<EPad, 11> PadSettingUI::m_EPadList = {EPad::LC, EPad::HHO, EPad::HH, EPad::SD,
                                                        EPad::BD, EPad::HT,  EPad::LT, EPad::FT,
                                                        EPad::RD, EPad::CY,  EPad::HP};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -28,6 +29,8 @@ class VerticalLayoutGroup;
 class PadSettingUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/Setting/PadSettingUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     // Learnt hits closer than this to the last accepted one are dropped.
     static constexpr double kLearnSpacing_ms = 100;
     // A learnt hit needs at least this velocity.

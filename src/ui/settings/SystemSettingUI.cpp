@@ -28,6 +28,16 @@ constexpr int kToneTab = 3;
 
 }  // namespace
 
+const ui::Needs& SystemSettingUI::LayoutNeeds() {
+    static const ui::Needs needs = [] {
+        ui::Needs n = {
+            {Paths::TabTemplate, "Toggle"}, {Paths::Down, "RectTransform"}, {Paths::Close, "Button"}};
+        ui::Append(n, ui::Under(Paths::TabTemplate, {{Paths::TabChoose, ""}, {Paths::TabText, "Text"}}));
+        return n;
+    }();
+    return needs;
+}
+
 SystemSettingUI::TopToggle::TopToggle(engine::GameObject& tab, const std::string& text, int index) {
     gameobject = &tab;
     toggle = tab.GetComponent<engine::Toggle>();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Button;
@@ -24,6 +25,8 @@ class ToneSettingUI;
 class SystemSettingUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/Setting/SystemSettingUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
 
     // One tab of the row.
     class TopToggle {

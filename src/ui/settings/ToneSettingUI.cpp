@@ -17,6 +17,12 @@ struct Paths {
 
 }  // namespace
 
+const ui::Needs& ToneSettingUI::LayoutNeeds() {
+    static const ui::Needs needs = {{Paths::Toggle, "Toggle"},
+                                    {std::string(Paths::Toggle) + "/" + Paths::Label, "Text"}};
+    return needs;
+}
+
 ToneSettingUI* ToneSettingUI::Instance() {
     if (!m_Instance) CreatePanel<ToneSettingUI>(kLayout);
     return m_Instance;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class GameObject;
@@ -14,6 +15,8 @@ class GameObject;
 class ToneSettingUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/Setting/ToneSettingUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
 
     static ToneSettingUI* Instance();
 

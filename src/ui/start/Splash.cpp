@@ -37,6 +37,15 @@ engine::Task Wait(engine::TweenHandle tween) {
 
 }  // namespace
 
+const ui::Needs& Splash::LayoutNeeds() {
+    static const ui::Needs needs = {{"", "Canvas"},
+                                    {Paths::BG, "Image"},
+                                    {Paths::Logo, "Image"},
+                                    {Paths::Progress, ""},
+                                    {Paths::Slider, "Image"}};
+    return needs;
+}
+
 void Splash::Start() { StartCoroutine(StartSequence()); }
 
 void Splash::OnDestroy() {

@@ -10,6 +10,7 @@
 #include "core/AppConst.h"
 #include "engine/GameObject.h"
 #include "engine/Task.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Image;
@@ -18,6 +19,8 @@ class Image;
 class Splash : public engine::Component {
 public:
     static constexpr const char* kLayout = "Prefab/UI/Splash";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
     static constexpr float kFadeSeconds = 1.0f;
     static constexpr float kFadeOutDelay = 1.5f;
     // The held-back scene load stops here until it is let through.

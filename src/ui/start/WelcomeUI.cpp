@@ -5,6 +5,20 @@
 #include "engine/tween/Tween.h"
 #include "ui/dialogs/MessageBox.h"
 
+namespace {
+
+struct Paths {
+    static constexpr const char* BG = "BG";
+    static constexpr const char* Logo = "Logo";
+};
+
+}  // namespace
+
+const ui::Needs& WelcomeUI::LayoutNeeds() {
+    static const ui::Needs needs = {{Paths::BG, "Image"}, {Paths::Logo, "Image"}};
+    return needs;
+}
+
 WelcomeUI* WelcomeUI::Instance() {
     if (!m_Instance) CreatePanel<WelcomeUI>(kLayout);
     return m_Instance;
@@ -17,8 +31,8 @@ void WelcomeUI::Awake() {
         engine::GameObject* o = gameObject().Find(path);
         return o ? o->GetComponent<engine::Image>() : nullptr;
     };
-    bg = part("BG");
-    logo = part("Logo");
+    bg = part(Paths::BG);
+    logo = part(Paths::Logo);
     if (logo) logo->color = {1, 1, 1, 0};
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/Task.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/LayoutNeeds.h"
 
 namespace engine {
 class Image;
@@ -12,6 +13,8 @@ class Image;
 class WelcomeUI : public BaseUI {
 public:
     static constexpr const char* kLayout = "Prefab/UI/WelcomeUI";
+    // What the set-up looks up in the layout.
+    static const ui::Needs& LayoutNeeds();
 
     static WelcomeUI* Instance();
 

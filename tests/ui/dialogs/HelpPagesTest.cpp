@@ -3,12 +3,15 @@
 // wide, a CJK character (and 《 》) 20, a line 20 high.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/Language.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/ContentSizeFitter.h"
 #include "engine/canvas/Image.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
+#include "engine/input/KeyCodes.h"
 #include "support/ScreenTestApp.h"
 #include "support/ScriptedPlatformBridge.h"
 #include "ui/dialogs/ChatItem.h"
@@ -177,6 +180,83 @@ TEST(HelpUI, ShowsAHelpTextUnderItsTitleFromTheTop) {
     h.app.World().Click(page->m_CloseButton->gameObject());
     EXPECT_FALSE(h.PageShown());
     EXPECT_EQ(testsupport::ScreenWorld::Stack().back(), "HelpUI");
+}
+
+TEST(HelpUI, APageWrittenInBothLanguagesShowsInTheInterfaceLanguage) {
+    struct Case {
+        LANGUAGE language;
+        const char* asked;
+        const char* shown;
+        const char* why;
+    };
+    const Case cases[] = {
+        {LANGUAGE::English, "HotKey_cn", "Txt/HotKey_en", "the English page of a Chinese name"},
+        {LANGUAGE::Chinese, "HotKey_en", "Txt/HotKey_cn", "and the Chinese page of an English one"},
+        {LANGUAGE::Chinese, "PK_cn", "Txt/PK_cn", "the interface's own page"},
+        {LANGUAGE::English, "OnlyChinese_cn", "Txt/OnlyChinese_cn",
+         "without an English page, the page asked for"},
+        {LANGUAGE::English, "Plain", "Txt/Plain", "a name without a language ending"},
+    };
+    testsupport::ScreenTestOptions o;
+    o.dataFiles["Txt/OnlyChinese_cn.txt"] = "只有中文";
+    o.dataFiles["Txt/Plain.txt"] = "plain";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        testsupport::ScreenTestApp app(o);
+        Language::Instance()->currentLanguage = c.language;
+        const auto page = app.Runtime().Data().LoadText(c.shown);
+        ASSERT_TRUE(page) << "no such page";
+        HelpUI::Show("title", c.asked);
+        ASSERT_NE(HelpUI::Instance(), nullptr);
+        EXPECT_EQ(HelpUI::Instance()->m_Text->originText, *page);
+    }
+}
+
+TEST(HelpUI, EveryHelpPageHasAnEnglishPageWhoseLinksOpenPages) {
+    Help h;
+    const std::filesystem::path txt = std::filesystem::path(CHIPFALL_DATA_DIR) / "Txt";
+    // The ids of a page's links: "<a link=ID>".
+    auto links = [](const std::string& text) {
+        std::vector<std::string> ids;
+        const std::string tag = "<a link=";
+        for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+            const size_t from = at + tag.size();
+            ids.push_back(text.substr(from, text.find_first_of("> \n", from) - from));
+        }
+        return ids;
+    };
+    int pages = 0;
+    for (const auto& e : std::filesystem::directory_iterator(txt)) {
+        const std::string name = e.path().stem().string();
+        if (!name.ends_with("_cn")) continue;
+        const std::string english = name.substr(0, name.size() - 3) + "_en";
+        SCOPED_TRACE(english);
+        const auto text = h.app.Runtime().Data().LoadText("Txt/" + english);
+        ASSERT_TRUE(text) << "no English page";
+        EXPECT_NE(*text, *h.app.Runtime().Data().LoadText("Txt/" + name));
+        ++pages;
+        for (const std::string& id : links(*text)) {
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(id.ends_with("_en")) << "an English page links English pages";
+            EXPECT_TRUE(h.app.Runtime().Data().LoadText("Txt/" + id));
+            EXPECT_FALSE(Language::Instance()->EnglishDictionary[id].empty()) << "the linked page's title";
+            EXPECT_FALSE(Language::Instance()->ChineseDictionary[id].empty());
+        }
+    }
+    EXPECT_GE(pages, 4) << "the help, the shortcuts, versus and the pad settings";
+}
+
+TEST(HelpUI, EscapeClosesThePageAndOtherKeysDoNot) {
+    Help h;
+    HelpUI::Show("帮助", "Help_cn", 38, 30);
+    ASSERT_TRUE(h.PageShown());
+    for (int key : {engine::KeyCodes::Return, engine::KeyCodes::F1, static_cast<int>('a')}) {
+        testsupport::ScreenWorld::Key(key);
+        EXPECT_TRUE(h.PageShown()) << key;
+    }
+    testsupport::ScreenWorld::Key(engine::KeyCodes::Escape);
+    EXPECT_FALSE(h.PageShown());
+    EXPECT_EQ(testsupport::ScreenWorld::Stack().back(), "HelpUI") << "it gave up the keys";
 }
 
 TEST(HelpUI, AMissingOrForeignHelpNameDoesNothingAtAll) {

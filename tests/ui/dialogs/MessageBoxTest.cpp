@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "core/Language.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
@@ -156,6 +157,26 @@ TEST(MessageBox, EachTypeShowsItsPartsAndItsHint) {
     }
     EXPECT_EQ(d.app.World().SoundCount("Click1"), 4) << "once for each box shown";
     EXPECT_FALSE(d.Open());
+}
+
+TEST(MessageBox, TheHintAndButtonsReadInEnglishInTheEnglishInterface) {
+    Dialogs d;
+    Language::Instance()->currentLanguage = LANGUAGE::English;
+    d.Show("two", MessageBoxType::YesOrNo);
+    d.Show("one", MessageBoxType::Done);
+    d.app.Step();  // the button labels take their language texts when they start
+    engine::GameObject* bar = d.Box().gameObject().Find("ShortcutPads");
+    ASSERT_NE(bar, nullptr);
+    const auto* hint = bar->GetComponentInChildren<engine::Text>(true);
+    EXPECT_EQ(hint->text(), "OK [Snare]    Cancel [Bass drum]");
+    EXPECT_EQ(d.Box().gameObject().Find("Panel/YesOrNo/No/Text")->GetComponent<engine::Text>()->text(),
+              "Cancel");
+    Press(d.app, Key{KeyCodes::Escape});
+    EXPECT_EQ(d.Showing(), "one");
+    EXPECT_EQ(hint->text(), "OK [Snare]");
+    // A language change while the box shows redraws the hint in the other language.
+    Language::Instance()->SetCurrentLanguageValue(LANGUAGE::Chinese);
+    EXPECT_EQ(hint->text(), "确定 [军鼓]");
 }
 
 TEST(MessageBox, TheFontSizeAndTextsAreTheCallersAsTheyAre) {

@@ -33,6 +33,8 @@
 #include "program/CanvasScreens.h"
 #include "support/InputTestFixture.h"
 #include "support/ScreenTestApp.h"
+#include "ui/dialogs/HelpUI.h"
+#include "ui/dialogs/LinkSpriteText.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/home/AutoRobot.h"
 #include "ui/home/HomeUI.h"
@@ -741,6 +743,73 @@ TEST(HomeUI, LabelsFollowTheInterfaceLanguage) {
     }
     EXPECT_NE(language.EnglishDictionary.at("NavSettings"), language.ChineseDictionary.at("NavSettings"));
     language.SetCurrentLanguageValue(before);
+}
+
+TEST(HomeUI, TheHintBarNamesThePadsInTheInterfaceLanguageAndFollowsF3) {
+    struct Case {
+        LANGUAGE language;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {LANGUAGE::Chinese, "确定 [军鼓]    上 [二嗵鼓]    下 [底鼓]    左 [一嗵鼓]    右 [三嗵鼓]"},
+        {LANGUAGE::English,
+         "OK [Snare]    Up [Low tom]    Down [Bass drum]    Left [High tom]    Right [Floor tom]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LanguageName(c.language));
+        HomeRig rig;
+        Language& language = *Language::Instance();
+        language.currentLanguage = c.language;
+        rig.ui().Show();
+        engine::GameObject* bar = rig.ui().gameObject().Find("ShortcutPads");
+        ASSERT_TRUE(bar && bar->activeSelf());
+        const auto* text = bar->GetComponentInChildren<engine::Text>(true);
+        EXPECT_EQ(text->text(), c.hint);
+        // F3 turns the interface to the other language; the bar follows at once.
+        ScreenWorld::Key(KeyCodes::F1 + 2);
+        const Case& other = cases[c.language == LANGUAGE::Chinese ? 1 : 0];
+        EXPECT_EQ(language.currentLanguage, other.language);
+        EXPECT_EQ(text->text(), other.hint);
+        language.currentLanguage = LANGUAGE::Chinese;
+    }
+}
+
+TEST(HomeUI, F1OpensTheShortcutsPageInTheInterfaceLanguageAndEscapeGoesBack) {
+    struct Case {
+        LANGUAGE language;
+        const char* page;
+        const char* title;
+    };
+    const Case cases[] = {{LANGUAGE::Chinese, "Txt/HotKey_cn", "快捷键"},
+                          {LANGUAGE::English, "Txt/HotKey_en", "Keyboard shortcuts"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        HomeRig rig;
+        Language::Instance()->currentLanguage = c.language;
+        ScreenWorld::Key(KeyCodes::F1);
+        HelpUI* page = HelpUI::Instance();
+        ASSERT_TRUE(page && page->gameObject().activeSelf());
+        EXPECT_EQ(ScreenWorld::Stack().front(), "HelpUI");
+        EXPECT_EQ(page->m_Title->text(), c.title);
+        EXPECT_EQ(page->m_Text->originText, rig.app.Runtime().Data().LoadText(c.page).value_or("none"));
+        ScreenWorld::Key(KeyCodes::Escape);
+        EXPECT_FALSE(page->gameObject().activeSelf()) << "Escape closes the page";
+        EXPECT_EQ(ScreenWorld::Stack().front(), "HomeUI") << "and hands the keys back";
+        EXPECT_FALSE(MessageBox::Instance() && MessageBox::Instance()->gameObject().activeSelf())
+            << "the home screen did not see that Escape";
+        Language::Instance()->currentLanguage = LANGUAGE::Chinese;
+    }
+}
+
+TEST(TopNav, TheHelpButtonOpensTheHelpInTheInterfaceLanguage) {
+    HomeRig rig;
+    Language::Instance()->currentLanguage = LANGUAGE::English;
+    rig.app.World().Click(TopNav::Instance()->m_HelpButton->gameObject());
+    HelpUI* page = HelpUI::Instance();
+    ASSERT_TRUE(page && page->gameObject().activeSelf());
+    EXPECT_EQ(page->m_Title->text(), "Help");
+    EXPECT_EQ(page->m_Text->originText, rig.app.Runtime().Data().LoadText("Txt/Help_en").value_or("none"));
+    Language::Instance()->currentLanguage = LANGUAGE::Chinese;
 }
 
 }  // namespace

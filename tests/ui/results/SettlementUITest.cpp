@@ -105,6 +105,26 @@ TEST(SettlementUI, GradeOfAScoreAgainstTheThresholds) {
     EXPECT_EQ(SettlementUI::GetGradeStr(10, 10000), "SS") << "before the configuration every threshold is 0";
 }
 
+TEST(SettlementUI, TheHintBarNamesItsPadsInTheInterfaceLanguage) {
+    struct Case {
+        LANGUAGE language;
+        const char* hint;
+    };
+    const Case cases[] = {{LANGUAGE::Chinese, "再来一局 [左吊镲]    返回大厅 [右吊镲]"},
+                          {LANGUAGE::English, "Play again [Left crash]    Back to songs [Right crash]"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(LanguageName(c.language));
+        Results r;
+        SetThresholds(95, 90, 80, 70, 60);
+        Language::Instance()->currentLanguage = c.language;
+        r.ShowNormal();
+        engine::GameObject* bar = r.ui().gameObject().Find("ShortcutPads");
+        ASSERT_TRUE(bar && bar->activeSelf());
+        EXPECT_EQ(bar->GetComponentInChildren<engine::Text>(true)->text(), c.hint);
+        Language::Instance()->currentLanguage = LANGUAGE::Chinese;
+    }
+}
+
 TEST(SettlementUI, NormalFaceCountsTheScoreThenTheFeverBonus) {
     Results r;
     SetThresholds(95, 90, 80, 70, 60);
@@ -120,7 +140,7 @@ TEST(SettlementUI, NormalFaceCountsTheScoreThenTheFeverBonus) {
     EXPECT_EQ(ui.accurateText->text(), "94");
     EXPECT_EQ(ui.stableText->text(), "71");
     EXPECT_EQ(r.Grade(ui.gradeImg), "UI/SettlementPanel/S");
-    EXPECT_EQ(ui.m_ShortcutText.value_or(""), SettlementUI::kHint);
+    EXPECT_EQ(ui.m_ShortcutText.value_or(""), "再来一局 [左吊镲]    返回大厅 [右吊镲]");
     EXPECT_FLOAT_EQ(ui.feverScoreText->color.a, 0);
 
     r.app.StepFor(1.0);

@@ -204,7 +204,7 @@ TEST(GeneralSettings, TheLanguageRowAsksForThePackageTreeAndF2RebuildsTheDropdow
 
 TEST(GeneralSettings, TheChannelWithoutSkinsHidesTheSkinChoiceButStillChecksIt) {
     GeneralTab tab([] {
-        UserData::channel = GeneralSettingUI::kNoSkinChannel;
+        UserData::channel = "Ch_Ruvida";
         Language::Instance()->currentLanguage = LANGUAGE::English;
         LocalConfig::skin = "默认";
     });
