@@ -64,6 +64,8 @@ struct HomeRig {
         Home::m_CurrentSelectGenre = Home::kHomeGenre;
     }
     ~HomeRig() {
+        // A song shown on the right panel marks a versus wait as local or not.
+        VS::IsLocalPK = false;
         AutoRobot::m_IsAutoPlay = false;
         GameLogic::isAutoFullCombo = false;
         LocalConfig::isPadCtrl = true;
