@@ -38,6 +38,8 @@ constexpr double kDownloadWait_s = 300;
 constexpr const char* kPackageRoot = "NetDTXFiles/";
 // How long past the last chip the results may take: the notation's closing bars and some slack.
 constexpr double kEndSlack_s = 60;
+// However long a frame took, the drummer hits no further ahead than this.
+constexpr double kMaxHitAhead_ms = 500;
 constexpr int kVelocity = 100;
 
 double Now() { return engine::Runtime::Current().RealtimeSinceStartup(); }
@@ -144,10 +146,16 @@ void StartSongHarness::Drum(GameRun& run) {
     const auto& chips = run.songFile.listChip;
     const double clock_ms = AppTime::UnscaleTime_ms();
     const double rate = AppTime::TimeScale() > 0 ? AppTime::TimeScale() : 1.0;
+    // The chips due before the next frame are hit now: the frame's fixed steps judge a chip that has
+    // passed its window as missed before this runs, and a frame is longer than the window on a busy
+    // machine. The last frame's length stands for the next one's.
+    engine::Runtime* rt = engine::Runtime::TryCurrent();
+    const double frame_ms = rt ? std::min(1000.0 * rt->Loop().DeltaTime(), kMaxHitAhead_ms) : 0.0;
+    const double ahead = now + frame_ms * rate;
     for (; m_NextChip < chips.size(); ++m_NextChip) {
         const Kessaro::CChip& chip = *chips[m_NextChip];
         if (!chip.IsDrumsVisableChip()) continue;
-        if (chip.noteOnTime_ms > now) break;
+        if (chip.noteOnTime_ms > ahead) break;
         const EPad pad = EnumConverter::EPadFromChannel(chip.Channel);
         if (!game::IsDrumPad(pad) || !LaneOpen(run, chip.Channel)) continue;
         // Each hit is stamped at the moment its chip was due, so a slow window frame does not make the

@@ -3,15 +3,22 @@
 # and the dialog it would have shown, and still quits in order.
 set -euo pipefail
 exe="$1"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/lib.sh"
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; e2e_cleanup' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
 
 # A port where nothing listens: the system picks it, then it is let go.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 
+# Once the dialog is logged, the program is asked to quit; the timed quit only ends one that hangs.
+"$exe" --headless --data "$dir" --server-port "$port" --feed-port 0 --quit-after 300 >"$dir/out.txt" 2>&1 &
+pid=$!
+e2e_wait_for_line "$dir/out.txt" 'Dialog: .*: 连接服务器失败，是否重试？' 120 "$pid" || true
 rc=0
-"$exe" --headless --data "$dir" --server-port "$port" --feed-port 0 --quit-after 3 >"$dir/out.txt" 2>&1 || rc=$?
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" || rc=$?
+pid=
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 log="$dir/Player.log"
 [ "$(grep -c 'Connect error : Connection refused' "$log")" -eq 1 ] || fail "the cause is not logged once"

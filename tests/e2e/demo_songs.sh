@@ -3,12 +3,25 @@
 # lists them in the log.
 set -euo pipefail
 exe="$1"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/lib.sh"
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; e2e_cleanup' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
 
-"$exe" --headless --data "$dir" --quit-after 3 --feed-port 0 >"$dir/out.txt" 2>&1 ||
-  fail "exit code $?"
+# Starts the program headless and asks it to quit once the library has listed its grid; the timed
+# quit only ends one that hangs.
+run() {
+  rc=0
+  "$exe" --headless --data "$dir" --quit-after 300 --feed-port 0 >"$dir/out.txt" 2>&1 &
+  pid=$!
+  e2e_wait_for_line "$dir/out.txt" 'Library grid: ' 120 "$pid" || true
+  kill -TERM "$pid" 2>/dev/null || true
+  wait "$pid" || rc=$?
+  pid=
+}
+
+run
+[ "$rc" -eq 0 ] || fail "exit code $rc"
 log="$dir/Player.log"
 for song in morning-groove neon-rush shifting-road demo-box/midnight-blues demo-box/beat-machine \
             silver-screen painted-sky; do
@@ -23,7 +36,8 @@ done
 
 # A second start finds songs in the root and copies nothing.
 rm "$dir/DTXFiles/neon-rush/bgm.ogg"
-"$exe" --headless --data "$dir" --quit-after 1 --feed-port 0 >"$dir/out.txt" 2>&1 ||
-  fail "exit code $? on the second start"
+run
+[ "$rc" -eq 0 ] || fail "exit code $rc on the second start"
+grep -q 'Library grid: ' "$dir/Player.log" || fail "the second start listed no grid"
 [ ! -e "$dir/DTXFiles/neon-rush/bgm.ogg" ] || fail "demo songs were copied over the player's songs"
 echo "demo songs: ok"

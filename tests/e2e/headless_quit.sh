@@ -1,27 +1,31 @@
 #!/usr/bin/env bash
 # The program starts headless on a fresh data folder, runs its start-up, accepts a client on the
-# local event feed, and quits in order after 3 s.
+# local event feed, and quits in order when asked to.
 set -euo pipefail
 exe="$1"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+. "$(dirname "$0")/lib.sh"
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; e2e_cleanup' EXIT
+fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
 
-# Port 0: the feed takes a free port and says which in the log.
-"$exe" --headless --data "$dir" --quit-after 3 --feed-port 0 >"$dir/out.txt" 2>&1 &
+# Port 0: the feed takes a free port and says which in the log. The timed quit only ends a program
+# that hangs: it is asked to quit once a client was accepted and its start-up is done.
+"$exe" --headless --data "$dir" --quit-after 300 --feed-port 0 >"$dir/out.txt" 2>&1 &
 pid=$!
 
 # A client of the local event feed is accepted while the program runs.
 connected=no
 port=
-for _ in $(seq 1 200); do
-  [ -n "$port" ] || port=$(sed -n 's/.*SocketDebug: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dir/out.txt" | head -n 1)
-  if [ -n "$port" ] && exec 3<>"/dev/tcp/127.0.0.1/$port" 2>/dev/null; then connected=yes; exec 3>&-; break; fi
-  sleep 0.02
-done
+if e2e_wait_for_line "$dir/out.txt" 'SocketDebug: listening on 127\.0\.0\.1:[0-9]+' 120 "$pid"; then
+  port=$(sed -n 's/.*SocketDebug: listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$dir/out.txt" | head -n 1)
+  if exec 3<>"/dev/tcp/127.0.0.1/$port"; then connected=yes; exec 3>&-; fi
+fi
+e2e_wait_for_line "$dir/out.txt" 'Library grid: ' 120 "$pid" || true
 
 rc=0
+kill -TERM "$pid" 2>/dev/null || true
 wait "$pid" || rc=$?
-fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
+pid=
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ "$connected" = yes ] || fail "no connection to the local event feed on port $port"
 for d in Configs DTXFiles NetDTXFiles; do

@@ -21,92 +21,81 @@ log="$dir/game/Player.log"
 title="清晨律动 Morning Groove"
 
 # The timed quit only ends a game that hangs; the road ends with an orderly quit of its own.
-"$game" --data "$dir/game" --server-port "$port" --feed-port 0 --quit-after 240 >"$dir/game.txt" 2>&1 &
+"$game" --data "$dir/game" --server-port "$port" --feed-port 0 --quit-after 600 >"$dir/game.txt" 2>&1 &
 game_pid=$!
 
 # Waits up to SECONDS for the COUNT-th log line matching the extended regular expression RE.
 await() {
   local re="$1" count="$2" seconds="$3" what="$4"
-  local deadline=$(( $(date +%s) + seconds ))
-  until [ "$(grep -cE "$re" "$log" 2>/dev/null || true)" -ge "$count" ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before $what"
-    [ "$(date +%s)" -lt "$deadline" ] || fail "$what: nothing in the log within $seconds s"
-    sleep 0.1
-  done
+  e2e_wait_for_lines "$log" "$re" "$count" "$seconds" "$game_pid" && return 0
+  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before $what"
+  fail "$what: nothing in the log within $seconds s"
 }
 
 # The number of the first log line matching RE.
 line_of() { grep -nE "$1" "$log" | head -n 1 | cut -d: -f1; }
 
 # Asks the game for a picture of its window and keeps it as SHOTS/home_road_NAME.png.
-picture() {
-  local name="$1" n
-  n=$(( $(grep -c '\] screenshot: ' "$log" || true) + 1 ))
-  kill -USR1 "$game_pid"
-  await "screenshot: .*/screenshot-$n\.png$" 1 60 "the picture $name"
-  cp "$dir/game/Screenshots/screenshot-$n.png" "$shots/home_road_$name.png"
-}
+picture() { e2e_picture "$game_pid" "$log" "$shots/home_road_$1.png"; }
+
+# Lets SECONDS pass on the game's clock after the COUNT-th log line matching RE.
+after() { e2e_after "$game_pid" "$log" "$1" "$2" "${3:-1}"; }
 
 key() { xdotool key --delay 300 "$@"; }
 
-wid=
-for _ in $(seq 1 200); do
-  wid=$(xdotool search --onlyvisible --name Chipfall 2>/dev/null | head -1 || true)
-  [ -n "$wid" ] && break
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window came"
-  sleep 0.1
-done
-[ -n "$wid" ] || fail "no window of the game"
+wid=$(e2e_window "$game_pid") || fail "no window of the game"
 xdotool windowfocus "$wid" 2>/dev/null || true
+e2e_listen_feed "$game_pid" "$dir/game.txt"
 
 # A first start asks for the kit: Return picks the first choice (drum kit, 8 lanes), again confirms.
 await 'Device choice shown' 1 120 "the device choice"
 key Return Return
-await 'Device chosen: 8 lanes$' 1 30 "the choice of the drum kit"
+await 'Device chosen: 8 lanes$' 1 120 "the choice of the drum kit"
 
 # Menu turns from the song packages to the local songs; the demo box comes first, the shortest
-# ordinary song second. Right selects, Right again moves on, Return starts the selected song.
+# ordinary song second. Right selects, Right again moves on, Return starts the selected song. The
+# keys go once the list has been laid out in a frame drawn after it came: before that the grid has
+# no columns to move along.
 key Menu
-await 'Home screen lists [0-9]+ entries of the local songs' 1 60 "the local songs"
-sleep 1
-key Right Right
-sleep 1
-key Return
-await 'Loading curtain down' 1 60 "the loading curtain"
-await 'In-game overlay shown for ' 1 60 "the in-game overlay"
+await 'Home screen lists [0-9]+ entries of the local songs' 1 120 "the local songs"
+e2e_frames "$game_pid" "$log" 2
+key Right Right Return
+await 'Loading curtain down' 1 120 "the loading curtain"
+await 'In-game overlay shown for ' 1 120 "the in-game overlay"
 grep -qF "In-game overlay shown for $title BASIC" "$log" ||
   fail "another song started: $(grep 'In-game overlay shown for ' "$log")"
-await 'Loading curtain up' 1 30 "the curtain going up"
-# Past the lead-in bar the song's chips are on the track, under the overlay's closed panel; Insert
-# opens the panel, which shows the pause button while the song plays.
-sleep 4
+# Past the lead-in bar the song's chips are on the track, under the overlay's closed panel: the
+# first drum chip has reached the judge line. Insert opens the panel, which shows the pause button
+# while the song plays.
+e2e_wait_for_chips "$game_pid" 1
+after 'Loading curtain up' 4
 picture playing
 key Insert
-sleep 1
+after 'In-game panel opened' 1
 picture panel
 
 key space
-await 'Play paused$' 1 30 "the pause"
+await 'Play paused$' 1 120 "the pause"
 picture paused
-sleep 1
+after '\] screenshot: ' 1 "$(grep -c '\] screenshot: ' "$log")"
 picture still_paused
 key space
-await 'Play resumed$' 1 30 "the resume"
-sleep 1
+await 'Play resumed$' 1 120 "the resume"
+after 'Play resumed$' 1
 picture resumed
 # A few pad keys: snare, bass drum, hi-hat.
-for k in d f s d f s d f; do xdotool key "$k"; sleep 0.25; done
+xdotool key --delay 250 d f s d f s d f
 
-await "Results of $title: " 1 120 "the end of the song"
-await 'Results screen shown: score [0-9]+ of [0-9]+, grade (SS|S|A|B|C)$' 1 30 "the results screen"
+await "Results of $title: " 1 240 "the end of the song"
+await 'Results screen shown: score [0-9]+ of [0-9]+, grade (SS|S|A|B|C)$' 1 120 "the results screen"
 grade=$(sed -n 's/.*Results screen shown: score [0-9]* of [0-9]*, grade \([A-Z]*\)$/\1/p' "$log" | head -n 1)
 # The score counts up for two seconds, the fever bonus fades in and counts on for two more.
-sleep 5
+after 'Results screen shown: ' 5
 picture results
 
 key Escape
-await 'Home screen shown' 2 30 "the home screen after the results"
-sleep 1
+await 'Home screen shown' 2 120 "the home screen after the results"
+after 'Home screen shown' 1 2
 picture home_again
 
 e2e_quit_in_order "$game_pid" "$dir/game.txt" "$log"

@@ -15,79 +15,96 @@ e2e_start_server "$server" --web-port 0
 e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' || fail "the server did not say where its packages are"
 log="$dir/game/Player.log"
 
-# Starts the game in a window for SECONDS (a screenshot at SHOT_AT into NAME.png when NAME is
-# given), waits for its window and the main scene with the package list, then sends each step: a
-# key list, a click at window coordinates ("click:X Y") or typed text ("type:TEXT"). Sets $pid.
-window() {
-  local seconds="$1" shot_at="$2" name="$3"; shift 3
+# Starts the game in a window and waits for it. The timed quit only ends a game that hangs: each
+# run ends with finish, once what it is for has happened. Sets $pid.
+start() {
   rm -f "$log"
-  local shot=()
-  [ -n "$name" ] && shot=(--screenshot "$shots/$name.png" --screenshot-at "$shot_at")
-  timeout $(( seconds + 60 )) "$game" --data "$dir/game" --server-port "$port" --feed-port 0 --quit-after "$seconds" \
-    "${shot[@]}" >"$dir/game.txt" 2>&1 &
+  "$game" --data "$dir/game" --server-port "$port" --feed-port 0 --quit-after 400 >"$dir/game.txt" 2>&1 &
   pid=$!
-  local wid=
-  for _ in $(seq 1 100); do
-    wid=$(xdotool search --onlyvisible --name Chipfall 2>/dev/null | head -1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no window of the game"
+  local wid
+  wid=$(e2e_window "$pid") || fail "no window of the game"
   xdotool windowfocus "$wid" 2>/dev/null || true
-  sleep 6
-  for step in "$@"; do
-    case "$step" in
-      click:*) xdotool mousemove --window "$wid" ${step#click:} click 1 ;;
-      type:*) xdotool type --delay 80 "${step#type:}" ;;
-      *) xdotool key --delay 150 $step ;;
-    esac
-    sleep 0.6
-  done
+  wid_last=$wid
 }
 
-# Waits for the game started last; its output is shown when it did not end well.
+# Waits for the log line RE of the game started last (WHAT names it in a failure).
+await() { e2e_wait_for_line "$log" "$1" 120 "$pid" || fail "$2: not in the log"; }
+
+# The main scene with the package list, as the first step of a run after the first one.
+await_home() { await 'Home screen lists [0-9]+ entries of the song packages' "the package list"; }
+
+# One step: a key list, a click at window coordinates ("click:X Y") or typed text ("type:TEXT").
+step() {
+  case "$1" in
+    click:*) xdotool mousemove --window "$wid_last" ${1#click:} click 1 ;;
+    type:*) xdotool type --delay 80 "${1#type:}" ;;
+    *) xdotool key --delay 150 $1 ;;
+  esac
+}
+
+# A picture of the window, kept as SHOTS/NAME.png.
+picture() { e2e_picture "$pid" "$log" "$shots/$1.png"; }
+
+# Asks the game started last to quit as a closed window would; its output is shown when it did
+# not end well.
 finish() {
   local rc=0
+  kill -TERM "$pid" 2>/dev/null || true
   wait "$pid" || rc=$?
   rc=$(e2e_exit_code "$rc" "$dir/game.txt")
   [ "$rc" -eq 0 ] || { tail -n 40 "$dir/game.txt"; fail "the game exited with $rc"; }
 }
 
 # A first start asks for the kind of kit: the drum kit (select, confirm), kept for the runs after.
-window 9 0 "" "Return Return"
+start
+await 'Device choice shown' "the device choice"
+step "Return Return"
+e2e_wait_for_line "$log" 'Device chosen: ' 120 "$pid" || true
 finish
 grep -q 'Device chosen: 8 lanes' "$log" || fail "the device choice was not answered"
 
-window 6 5 home_grid
+# The grid, once its tiles have popped in.
+start
+await_home
+e2e_after "$pid" "$log" 'Home screen lists [0-9]+ entries of the song packages' 1
+picture home_grid
 finish
 [ -s "$shots/home_grid.png" ] || fail "no grid screenshot"
 
 # The third tab lists the local songs, Right selects the first tile (the demo box sorts first), Return
 # opens it, Right selects its first song.
-window 15 14 home_song_list "click:224 29" "Right" "Return" "Right"
+start
+await_home
+step "click:224 29"
+await 'Home screen lists [0-9]+ entries of the local songs' "the local songs"
+step "Right Return"
+await 'Home screen lists [0-9]+ entries of a song list' "the demo box's songs"
+step "Right"
+e2e_after "$pid" "$log" 'Home screen lists [0-9]+ entries of a song list' 1
+picture home_song_list
 finish
 [ -s "$shots/home_song_list.png" ] || fail "no song-list screenshot"
 
 # The search button of the top bar (1280 x 720 window), then typed text.
-window 13 12 home_search "click:686 29" "type:Neon Rush"
+start
+await_home
+step "click:686 29"
+await 'Search dialog shown' "the search dialog"
+step "type:Neon Rush"
+e2e_after "$pid" "$log" 'Search dialog shown' 1
+picture home_search
 finish
 [ -s "$shots/home_search.png" ] || fail "no search screenshot"
 
-# The robot: Ctrl+Insert, then it walks, opens the package, starts a song and plays it through.
-window 280 0 "" "click:224 29" "ctrl+Insert"
-# Ctrl+Insert switches the robot on and off: it is sent again only while the log says nothing.
-for _ in 1 2; do
-  for _ in $(seq 1 40); do
-    grep -q "自动机器人" "$log" 2>/dev/null && break 2
-    sleep 0.1
-  done
-  xdotool key ctrl+Insert
-done
-for _ in $(seq 1 2700); do
-  grep -q "Results of" "$log" 2>/dev/null && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+# The robot: Ctrl+Insert on the local grid, then it walks, opens the package, starts a song and plays
+# it through. Ctrl+Insert switches the robot on and off: it is sent once the grid takes keys.
+start
+await_home
+step "click:224 29"
+await 'Home screen lists [0-9]+ entries of the local songs' "the local songs"
+step "ctrl+Insert"
+e2e_wait_for_line "$log" "自动机器人" 120 "$pid" || true
+e2e_wait_for_line "$log" "Results of" 300 "$pid" || true
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 grep -q "自动机器人开始" "$log" || fail "the robot did not start"

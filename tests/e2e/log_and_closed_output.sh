@@ -3,28 +3,21 @@
 # it behind; and a standard output that closes early (a pipe into head) does not end the program.
 set -euo pipefail
 exe="$1"
-dir=$(mktemp -d)
+. "$(dirname "$0")/lib.sh"
 pid=
-cleanup() {
-  [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; e2e_cleanup' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null | tail -n 20; exit 1; }
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 warning='Connect error : Connection refused'
 
 # Killed without a chance to flush, once the warning shows on the console.
-"$exe" --headless --data "$dir/killed" --server-port "$port" --feed-port 0 --quit-after 60 >"$dir/out.txt" 2>&1 &
+"$exe" --headless --data "$dir/killed" --server-port "$port" --feed-port 0 --quit-after 300 >"$dir/out.txt" 2>&1 &
 pid=$!
-for _ in $(seq 1 400); do
-  grep -q "$warning" "$dir/out.txt" && break
-  sleep 0.05
-done
-kill -9 "$pid"
+e2e_wait_for_line "$dir/out.txt" "$warning" 120 "$pid" || true
+kill -9 "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=
-grep -q "$warning" "$dir/out.txt" || fail "no warning within 20 s"
+grep -q "$warning" "$dir/out.txt" || fail "no warning while it ran"
 grep -q "\[Warning\] $warning" "$dir/killed/Player.log" || fail "the warning did not reach the log file"
 
 # The reader of the output goes away after the first line.

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# The program's window 3 s after it starts: the start screen's logo (fading out by then) over its
-# background, or what follows it. The picture is kept as screenshots/start_screen_program.png.
+# The program's window while its start screen shows the logo (faded in, the bar loading the main
+# scene beneath it) over its background. The picture is kept as screenshots/start_screen_program.png.
 set -euo pipefail
 exe="$1"
 keep="$2"
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null || true; exit 1; }
+. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/exit_code.sh"
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; e2e_cleanup' EXIT
+fail() { echo "FAIL: $*"; cat "$dir/out.txt" 2>/dev/null || true; exit 1; }
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
 shot="$dir/shot.png"
+# The logo fades in for a second after the start screen names the program, and stays while the
+# main scene loads. The timed quit only ends a program that hangs.
+SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 300 >"$dir/out.txt" 2>&1 &
+pid=$!
+e2e_after "$pid" "$dir/data/Player.log" 'App ID : org\.chipfall\.game' 1.5
+e2e_picture "$pid" "$dir/data/Player.log" "$shot"
 rc=0
-SDL_AUDIODRIVER=dummy "$exe" --data "$dir/data" --quit-after 3 --screenshot "$shot" >"$dir/out.txt" 2>&1 || rc=$?
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" || rc=$?
+pid=
 rc=$(e2e_exit_code "$rc" "$dir/out.txt")
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 [ -s "$shot" ] || fail "no screenshot written"

@@ -6,40 +6,37 @@
 #   window_play.sh GAME SERVER SHOTS
 set -euo pipefail
 game="$1"; server="$2"; shots="$3"
-dir=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -n 30 "$dir/game.txt" 2>/dev/null; exit 1; }
+. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/exit_code.sh"
-
-"$server" --data "$dir/server" --port 0 >"$dir/server.txt" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 1 100); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$dir/server.txt")
-  [ -n "$port" ] && break
-  sleep 0.05
-done
-[ -n "$port" ] || fail "the server did not say where it listens"
+game_pid=
+trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; e2e_cleanup' EXIT
+e2e_start_server "$server"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
 mkdir -p "$shots"
 shot="$shots/window-results.png"
 rm -f "$shot"
-# The song lasts about 25 s; the picture comes with the timed quit, well after its end.
+# The song lasts about 25 s; the picture comes once the results screen has counted up. A window
+# stays open after the results: the game is then asked to quit. The timed quit only ends a game
+# that hangs.
+SDL_AUDIODRIVER=dummy "$game" --data "$dir/game" --server-port "$port" --feed-port 0 \
+  --start-song silver-screen --auto --quit-after 400 >"$dir/game.txt" 2>&1 &
+game_pid=$!
+log="$dir/game/Player.log"
+e2e_wait_for_line "$log" 'Results screen shown: ' 300 "$game_pid" || true
+if kill -0 "$game_pid" 2>/dev/null && grep -q 'Results screen shown: ' "$log"; then
+  e2e_after "$game_pid" "$log" 'Results screen shown: ' 5
+  e2e_picture "$game_pid" "$log" "$shot"
+fi
 rc=0
-SDL_AUDIODRIVER=dummy timeout 240 "$game" --data "$dir/game" --server-port "$port" --feed-port 0 \
-  --start-song silver-screen --auto --quit-after 75 --screenshot "$shot" >"$dir/game.txt" 2>&1 || rc=$?
+kill -TERM "$game_pid" 2>/dev/null || true
+wait "$game_pid" || rc=$?
+game_pid=
 rc=$(e2e_exit_code "$rc" "$dir/game.txt")
 [ "$rc" -eq 0 ] || fail "the game exited with $rc"
-log="$dir/game/Player.log"
 grep -q 'Start song: playing' "$log" || fail "the song did not start"
 results=$(grep -n 'Results of ' "$log" | head -n 1 | cut -d: -f1)
-picture=$(grep -n "screenshot: $shot" "$log" | head -n 1 | cut -d: -f1)
+picture=$(grep -n "screenshot: .*/screenshot-1\.png$" "$log" | head -n 1 | cut -d: -f1)
 [ -n "$results" ] || fail "the song did not reach its results"
 [ -n "$picture" ] || fail "no screenshot written"
 [ "$picture" -gt "$results" ] || fail "the picture was taken before the results"

@@ -2,8 +2,8 @@
 # One demo song in a real window, on the default lane scene: the local game server runs, the game
 # (with a window under Xvfb, else SDL's offscreen driver) starts the song PATH from a fresh data folder
 # with the scripted drummer, and plays it to its settlement, which the server logs. A picture of the
-# window taken AT seconds after the start, mid-song, is kept in SHOTS and must show the lit track
-# with coloured chips. A window stays open after the results, so the game is then asked to quit as a
+# window taken AT seconds into the song is kept in SHOTS and must show the lit track with coloured
+# chips. A window stays open after the results, so the game is then asked to quit as a
 # closed window would, and must quit in order. Every chip is judged; a window frame can come late on
 # a slow software renderer, so the drummer's hits may be late too, yet most must land.
 #   window_start_song.sh GAME SERVER CHART_TOOL PATH CHART AT SHOTS
@@ -19,19 +19,19 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEO
 mkdir -p "$shots"
 shot="$shots/window-$(basename "$song").png"
 rm -f "$shot"
+# The timed quit only ends a game that hangs.
 SDL_AUDIODRIVER=dummy "$game" --data "$dir/game" --server-port "$port" --feed-port 0 \
-  --start-song "$song" --auto --screenshot "$shot" --screenshot-at "$at" >"$dir/game.txt" 2>&1 &
+  --start-song "$song" --auto --quit-after 400 >"$dir/game.txt" 2>&1 &
 game_pid=$!
-
-settled=
-for _ in $(seq 1 1800); do
-  grep -q '^settlement title=' "$dir/server.txt" && { settled=1; break; }
-  kill -0 "$game_pid" 2>/dev/null || fail "the game exited before the settlement"
-  sleep 0.1
-done
-[ -n "$settled" ] || fail "no settlement within three minutes"
 log="$dir/game/Player.log"
-e2e_wait_for_line "$log" 'Start song: results ' || fail "the game logged no results"
+
+e2e_after "$game_pid" "$log" 'Start song: playing ' "$at"
+e2e_picture "$game_pid" "$log" "$shot"
+e2e_wait_for_line "$dir/server.txt" '^settlement title=' 300 "$game_pid" || {
+  kill -0 "$game_pid" 2>/dev/null || fail "the game exited before the settlement"
+  fail "no settlement within five minutes"
+}
+e2e_wait_for_line "$log" 'Start song: results ' 120 "$game_pid" || fail "the game logged no results"
 
 e2e_quit_in_order "$game_pid" "$dir/game.txt" "$log"
 game_pid=

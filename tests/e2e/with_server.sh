@@ -54,7 +54,11 @@ port=$(free_port)
 python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(8); time.sleep(120)' "$port" &
 squatter=$!
-for _ in $(seq 1 100); do answers "$port" && break; sleep 0.05; done
+deadline=$((SECONDS + 120))
+until answers "$port"; do
+  kill -0 "$squatter" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] || fail "the program holding port $port did not listen"
+  sleep 0.05
+done
 run "$dir/data2" "$server" CHIPFALL_SERVER_PORT="$port"
 [ "$rc" -eq 7 ] || fail "the run did not go on past a taken port (got $rc)"
 grep -q "port $port is already taken by another program" "$dir/out.txt" || fail "no word about the taken port"

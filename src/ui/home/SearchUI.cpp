@@ -1,6 +1,7 @@
 // The search dialog's keys and buttons.
 #include "ui/home/SearchUI.h"
 
+#include "engine/Log.h"
 #include "engine/canvas/Button.h"
 #include "engine/canvas/InputField.h"
 #include "engine/canvas/Toggle.h"
@@ -65,6 +66,7 @@ void SearchUI::OnDestroy() {
 void SearchUI::Show() {
     BaseUI::Show();
     if (m_InputSongName) m_InputSongName->ActivateInputField();
+    engine::Log::Info("Search dialog shown");
 }
 
 std::string SearchUI::Keyword(const std::string& input) { return engine::FoldCase(input); }

@@ -389,6 +389,7 @@ void PlayCtrlUI::OnShowCtrl() {
         engine::Tween::AnchorPos(*arrow, {m_IsShow ? kArrowOpenX : kArrowClosedX, arrow->anchoredPosition.y},
                                  kPanelTween_s);
     }
+    engine::Log::Info(m_IsShow ? "In-game panel opened" : "In-game panel closed");
 }
 
 void PlayCtrlUI::OpenPanel() {

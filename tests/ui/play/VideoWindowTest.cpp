@@ -30,9 +30,9 @@ engine::Picture Shot(program::ProgramWindow& window, testsupport::TestApp& app, 
 }
 
 // libmpv decodes on real time: frames of the test's clock, each after a real 20 ms, until the
-// condition holds or 15 s have passed.
+// condition holds; the deadline only caps a movie that never plays.
 bool StepUntil(testsupport::TestApp& app, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

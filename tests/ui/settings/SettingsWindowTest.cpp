@@ -3,9 +3,7 @@
 // the first-use device choice and the device manager with a fake kit.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "core/AppConst.h"
 #include "core/AppServices.h"
@@ -65,12 +63,13 @@ struct Window {
         AppServices::Install(static_cast<IScreenServices*>(nullptr));
         world.reset();
     }
-    // Frames until every picture is decoded and uploaded, then one kept as screenshots/<name>.png.
+    // Frames for the screen's tweens, then until every picture is decoded and uploaded (a frame
+    // may ask for more), then one kept as screenshots/<name>.png.
     engine::Picture Shot(const std::string& name) {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i <= 61; ++i) rig.App().Step(0.02);
+        for (int i = 0; i < 100 && !rig.Renderer().Textures().Idle(); ++i) {
+            rig.Renderer().Textures().Finish();
             rig.App().Step(0.02);
-            if (i > 60 && rig.Renderer().Textures().Idle()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return rig.Frame(name);
     }
