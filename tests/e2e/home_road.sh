@@ -54,12 +54,15 @@ await 'Device chosen: 8 lanes$' 1 120 "the choice of the drum kit"
 
 # Menu turns from the song packages to the local songs; the demo box comes first, the shortest
 # ordinary song second. Right selects, Right again moves on, Return starts the selected song. The
-# keys go once the list has been laid out in a frame drawn after it came: before that the grid has
-# no columns to move along.
+# list binds its new tiles one a frame; each key goes once the game has drawn frames since the one
+# before, as a player waits to see a key take effect.
 key Menu
 await 'Home screen lists [0-9]+ entries of the local songs' 1 120 "the local songs"
-e2e_frames "$game_pid" "$log" 2
-key Right Right Return
+e2e_frames "$game_pid" "$log" 4
+for k in Right Right Return; do
+  key "$k"
+  e2e_frames "$game_pid" "$log" 2
+done
 await 'Loading curtain down' 1 120 "the loading curtain"
 await 'In-game overlay shown for ' 1 120 "the in-game overlay"
 grep -qF "In-game overlay shown for $title BASIC" "$log" ||
