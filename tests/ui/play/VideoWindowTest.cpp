@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "engine/video/IVideoPlayer.h"
+#include "program/ProgramWindow.h"
 #include "support/GlTestWindow.h"
 #include "support/ScreenWorld.h"
 #include "support/TestApp.h"
-#include "program/ProgramWindow.h"
 #include "ui/play/Video.h"
 
 namespace {
@@ -59,9 +59,9 @@ TEST(VideoWindow, TheDemoMovieMovesBehindTheScreens) {
     ASSERT_NE(video.Player(), nullptr) << "libmpv did not start";
     video.PlayVideo(true, movie.string(), 0);
     auto* player = video.Player();
-    ASSERT_TRUE(StepUntil(app, [&] {
-        return player->State() == engine::EVideoState::Playing && player->FramesShown() >= 3;
-    })) << engine::VideoStateName(player->State()) << " " << player->Error();
+    ASSERT_TRUE(StepUntil(
+        app, [&] { return player->State() == engine::EVideoState::Playing && player->FramesShown() >= 3; }))
+        << engine::VideoStateName(player->State()) << " " << player->Error();
     const engine::Picture first = Shot(*window, app, "movie-first");
     const uint64_t shown = player->FramesShown();
     ASSERT_TRUE(StepUntil(app, [&] { return player->FramesShown() >= shown + 10; }));
