@@ -233,6 +233,15 @@ engine::Task StartSongHarness::Run() {
         }
         co_await engine::NextFrame();
     }
+    // The start-up goes on past the login and ends by showing the home screen's own view: the
+    // library is driven once it is over, or the view changes under the harness's clicks.
+    while (!AppManager::Instance() || !AppManager::Instance()->StartupDone()) {
+        if (Now() - since > kLoginWait_s) {
+            Finish(1, "the start-up did not finish");
+            co_return;
+        }
+        co_await engine::NextFrame();
+    }
 
     if (!m_Options.downloadPackage.empty()) {
         bool downloaded = false;
