@@ -69,6 +69,8 @@ struct HomeRig {
         AutoRobot::m_IsAutoPlay = false;
         GameLogic::isAutoFullCombo = false;
         LocalConfig::isPadCtrl = true;
+        // Selecting a song of the local root marks a versus wait as local.
+        VS::IsLocalPK = false;
         Home::Reset();
         LibraryServices::ResetAll();
         AppServices::Install(static_cast<IScreenServices*>(nullptr));
@@ -382,6 +384,34 @@ std::shared_ptr<Folder> SongOnStorage(const std::filesystem::path& root, const s
     entry->rootFolder = root.string();
     entry->onClick = [](const std::shared_ptr<IItemView>& item) { Home::OnSelectItem(item); };
     return entry;
+}
+
+// The start requests the library sends, for the robot's song.
+struct StartRecorder : ILibraryOnline {
+    void StartGame(const SongStart& start) override { starts.push_back(start); }
+    std::vector<SongStart> starts;
+};
+
+TEST(HomeUI, TheRobotStartsTheLastLevelItAnnounces) {
+    StartRecorder online;
+    HomeRig rig;
+    LibraryServices::Install(static_cast<ILibraryOnline*>(&online));
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    auto song = SongOnStorage(root, "groove");
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    AutoRobot::m_IsAutoPlay = true;
+    // The end of the song list's binding hands the list to the robot.
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {song}, Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(4);
+
+    ASSERT_EQ(online.starts.size(), 1u);
+    const auto& started = *online.starts[0].song;
+    EXPECT_EQ(started.dtxLabel, "EXTREME");
+    EXPECT_EQ(std::filesystem::path(started.dtxFullPath).filename(), "c.dtx");
+    EXPECT_TRUE(rig.app.App().LogCapture().Contains("Auto start " + started.dtxFullPath));
+    EXPECT_EQ(Common::LoadSongJson(started.dtxFullPath).selectedLevel, 2)
+        << "stored as a level button stores it";
 }
 
 TEST(HomeUI, LevelButtonsFadeInAndCycleWithTheirSaves) {
