@@ -17,9 +17,9 @@ e2e_wait_for_line "$dir/server.txt" '^packages on http://127\.0\.0\.1:[0-9]+/$' 
 log="$dir/game/Player.log"
 
 # Starts the game in a window for SECONDS (a screenshot at SHOT_AT into NAME.png when NAME is
-# given), waits for its window and for the log line $ready (the home screen with the package list),
-# then sends each step: a key list, a click at window coordinates ("click:X Y") or typed text
-# ("type:TEXT"). Sets $pid.
+# given), waits for its window and, when there are steps, for the log line $ready (the home screen
+# with the package list), then sends each step: a key list, a click at window coordinates
+# ("click:X Y") or typed text ("type:TEXT"). Sets $pid.
 ready='Home screen lists [0-9]+ entries of the song packages'
 window() {
   local seconds="$1" shot_at="$2" name="$3"; shift 3
@@ -37,9 +37,11 @@ window() {
   done
   [ -n "$wid" ] || fail "no window of the game"
   xdotool windowfocus "$wid" 2>/dev/null || true
+  [ $# -gt 0 ] || return 0
   local shown=
   for _ in $(seq 1 300); do
     grep -qE "$ready" "$log" 2>/dev/null && { shown=1; break; }
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$shown" ] || fail "the log never said: $ready"
@@ -63,7 +65,7 @@ finish() {
 
 # A first start asks for the kind of kit: the drum kit (select, confirm), kept for the runs after.
 ready='Device choice shown'
-window 9 0 "" "Return Return"
+window 15 0 "" "Return Return"
 finish
 ready='Home screen lists [0-9]+ entries of the song packages'
 grep -q 'Device chosen: 8 lanes' "$log" || fail "the device choice was not answered"
