@@ -30,7 +30,7 @@ window() {
     "${shot[@]}" >"$dir/game.txt" 2>&1 &
   pid=$!
   local wid=
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     wid=$(xdotool search --onlyvisible --name Chipfall 2>/dev/null | head -1 || true)
     [ -n "$wid" ] && break
     sleep 0.1
