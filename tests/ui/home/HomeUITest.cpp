@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <variant>
 
@@ -25,6 +26,7 @@
 #include "engine/text/TextFormat.h"
 #include "game/GameLogic.h"
 #include "library/Folder.h"
+#include "library/FolderInfo.h"
 #include "library/Home.h"
 #include "library/LibraryServices.h"
 #include "net/Network.h"
@@ -67,6 +69,8 @@ struct HomeRig {
         AutoRobot::m_IsAutoPlay = false;
         GameLogic::isAutoFullCombo = false;
         LocalConfig::isPadCtrl = true;
+        // Selecting a song of the local root marks a versus wait as local.
+        VS::IsLocalPK = false;
         Home::Reset();
         LibraryServices::ResetAll();
         AppServices::Install(static_cast<IScreenServices*>(nullptr));
@@ -166,6 +170,40 @@ TEST(HomeUI, TilesShowSizeMaskNewFlagAndStars) {
             EXPECT_EQ(tile.m_Stars[k]->activeSelf(), static_cast<int>(k) < c.level) << "star " << k;
         }
     }
+}
+
+TEST(HomeUI, APackageDownloadedInAnEarlierRunShowsAsDownloaded) {
+    HomeRig rig;
+    // As the unpacker leaves a package: its folder with a song, and no package picture.
+    const std::filesystem::path net = AppConst::NetDtxFilePath();
+    std::filesystem::create_directories(net / "rock" / "thunder");
+    std::ofstream(net / "rock" / "thunder" / "set.def") << "#TITLE Thunder\n#L1LABEL BASIC\n#L1FILE a.dtx\n";
+    nlohmann::json tree;
+    for (const char* name : {"rock", "jazz"}) {
+        tree["folderList"].push_back(
+            {{"folderPath", name},
+             {"folderName", name},
+             {"genre", Home::kHomeGenre},
+             {"size", 3 * 1024 * 1024},
+             {"uploadTime", "2024-05-01 10:00:00"},
+             {"folderZipPath", std::string("https://cdn.example/") + name + ".zip"}});
+    }
+    Home::CombineServerFolderInfo(FolderInfo::FromJson(tree));
+    rig.app.StepFor(0.5);
+
+    std::map<std::string, ItemH*> tiles;
+    for (ItemH* tile : rig.Pool()) {
+        if (Shown(tile) && tile->m_Folder) tiles[tile->m_Folder->curFolder] = tile;
+    }
+    ASSERT_EQ(tiles.size(), 2u);
+    const ItemH& rock = *tiles.at("rock");
+    EXPECT_TRUE(rock.m_DelButton->gameObject().activeSelf());
+    EXPECT_FALSE(rock.m_Size->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(rock.m_Mask->color.a, 0.f);
+    const ItemH& jazz = *tiles.at("jazz");
+    EXPECT_FALSE(jazz.m_DelButton->gameObject().activeSelf());
+    EXPECT_EQ(jazz.m_Size->text(), "Size 3.0M");
+    EXPECT_FLOAT_EQ(jazz.m_Mask->color.a, ItemH::kMaskAlpha);
 }
 
 TEST(HomeUI, ReshowingAHeldPictureKeepsTheDownloadState) {
@@ -346,6 +384,34 @@ std::shared_ptr<Folder> SongOnStorage(const std::filesystem::path& root, const s
     entry->rootFolder = root.string();
     entry->onClick = [](const std::shared_ptr<IItemView>& item) { Home::OnSelectItem(item); };
     return entry;
+}
+
+// The start requests the library sends, for the robot's song.
+struct StartRecorder : ILibraryOnline {
+    void StartGame(const SongStart& start) override { starts.push_back(start); }
+    std::vector<SongStart> starts;
+};
+
+TEST(HomeUI, TheRobotStartsTheLastLevelItAnnounces) {
+    StartRecorder online;
+    HomeRig rig;
+    LibraryServices::Install(static_cast<ILibraryOnline*>(&online));
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    auto song = SongOnStorage(root, "groove");
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    AutoRobot::m_IsAutoPlay = true;
+    // The end of the song list's binding hands the list to the robot.
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {song}, Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(4);
+
+    ASSERT_EQ(online.starts.size(), 1u);
+    const auto& started = *online.starts[0].song;
+    EXPECT_EQ(started.dtxLabel, "EXTREME");
+    EXPECT_EQ(std::filesystem::path(started.dtxFullPath).filename(), "c.dtx");
+    EXPECT_TRUE(rig.app.App().LogCapture().Contains("Auto start " + started.dtxFullPath));
+    EXPECT_EQ(Common::LoadSongJson(started.dtxFullPath).selectedLevel, 2)
+        << "stored as a level button stores it";
 }
 
 TEST(HomeUI, LevelButtonsFadeInAndCycleWithTheirSaves) {
