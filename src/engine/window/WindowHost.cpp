@@ -120,6 +120,13 @@ void WindowHost::PumpEvents() {
         }
         m_Translator.Translate(e);
     }
+    // Whatever the events said, the next frame is drawn for the size the window has now.
+    FollowWindowSize();
+}
+
+void WindowHost::FollowWindowSize() {
+    const glm::ivec2 px = m_Window->DrawableSize();
+    if (px != m_Renderer->FramebufferSize()) OnResize(px.x, px.y);
 }
 
 void WindowHost::OnKey(const KeyEvent& event) {
@@ -156,6 +163,8 @@ void WindowHost::OnText(const std::string& utf8) { m_Runtime.Pointer().PushText(
 
 void WindowHost::OnResize(int width, int height) {
     if (width <= 0 || height <= 0) return;
+    if (glm::ivec2(width, height) != m_Renderer->FramebufferSize())
+        Log::Info("window size: " + std::to_string(width) + "x" + std::to_string(height));
     m_Runtime.SetScreenSize(width, height);
     m_Renderer->SetFramebufferSize({width, height});
 }
