@@ -147,13 +147,23 @@ void FrameLoop::RunFrame() {
 }
 
 void FrameLoop::Run() {
+    double due = -1;  // when this frame was due to start
     while (!m_HasQuit) {
         const double start = m_Clock.RealtimeSinceStartup();
+        const double frame = m_TargetFrameRate > 0 ? 1.0 / m_TargetFrameRate : 0;
+        if (due < 0 || start - due >= frame) due = start;
         RunFrame();
-        if (m_TargetFrameRate > 0) {
-            const double budget = 1.0 / m_TargetFrameRate;
-            const double spent = m_Clock.RealtimeSinceStartup() - start;
-            if (spent < budget) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
+        if (frame <= 0) {
+            due = -1;
+            continue;
+        }
+        due += frame;
+        const double wait = due - m_Clock.RealtimeSinceStartup();
+        if (wait <= 0) continue;
+        if (m_Sleep) {
+            m_Sleep(wait);
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
 }

@@ -48,8 +48,14 @@ public:
 
     // One frame at the clock's current time.
     void RunFrame();
-    // Frames until the quit, paced to the target frame rate (0: as fast as possible).
+    // Frames until the quit, paced to the target frame rate (0: as fast as possible): a frame that
+    // ends early (a swap without vertical sync returns at once) sleeps until the next one is due.
+    // Frames are due a frame time apart, so sleeps that overshoot are made up by the next ones; a
+    // frame that runs late starts the schedule afresh instead of hurrying the frames after it.
     void Run();
+    // How the loop waits (tests give one that moves a fake clock).
+    using Sleep = std::function<void(double seconds)>;
+    void SetSleep(Sleep sleep) { m_Sleep = std::move(sleep); }
     void SetTargetFrameRate(int fps) { m_TargetFrameRate = fps; }
     int TargetFrameRate() const { return m_TargetFrameRate; }
     void SetVSyncCount(int n) { m_VSyncCount = n; }
@@ -95,6 +101,7 @@ private:
     bool m_QuitRequested = false;
     bool m_HasQuit = false;
     int m_TargetFrameRate = 0;
+    Sleep m_Sleep;
     int m_VSyncCount = 0;
 };
 
