@@ -99,9 +99,9 @@ void FrameLoop::RunDelayed() {
         it->cancelled = true;
         Guarded(fn, "delayed call");
     }
-    m_Delayed.erase(std::remove_if(m_Delayed.begin(), m_Delayed.end(),
-                                   [](const Delayed& d) { return d.cancelled; }),
-                    m_Delayed.end());
+    m_Delayed.erase(
+        std::remove_if(m_Delayed.begin(), m_Delayed.end(), [](const Delayed& d) { return d.cancelled; }),
+        m_Delayed.end());
 }
 
 void FrameLoop::RunQuit() {
@@ -146,11 +146,16 @@ void FrameLoop::RunFrame() {
     if (m_QuitRequested) RunQuit();
 }
 
+double FrameLoop::FrameInterval() const {
+    if (m_VSyncCount > 0 && m_DisplayRefreshRate > 0) return m_VSyncCount / m_DisplayRefreshRate;
+    return m_TargetFrameRate > 0 ? 1.0 / m_TargetFrameRate : 0;
+}
+
 void FrameLoop::Run() {
     double due = -1;  // when this frame was due to start
     while (!m_HasQuit) {
         const double start = m_Clock.RealtimeSinceStartup();
-        const double frame = m_TargetFrameRate > 0 ? 1.0 / m_TargetFrameRate : 0;
+        const double frame = FrameInterval();
         if (due < 0 || start - due >= frame) due = start;
         RunFrame();
         if (frame <= 0) {

@@ -163,6 +163,12 @@ glm::ivec2 Window::DrawableSize() const {
     return {w, h};
 }
 
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(m_Window, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
 glm::ivec2 Window::WindowSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSize(m_Window, &w, &h);

@@ -44,6 +44,8 @@ public:
     // Pixels of the GL framebuffer, and the window's size in SDL's window coordinates.
     glm::ivec2 DrawableSize() const;
     glm::ivec2 WindowSize() const;
+    // Refreshes per second of the display the window is on; 0 when the display does not say.
+    int RefreshRate() const;
     void Swap();
     void MakeCurrent();
 

@@ -3,8 +3,9 @@
 // draws the console layer, writes a requested screenshot, swaps, applies a changed vertical-sync
 // setting and turns the window's events into the runtime's key and pointer events. Alt+Return
 // toggles fullscreen. After the events the runtime's screen takes the window's size, so the next
-// frame is laid out and drawn for the size the window has now. Frame-time figures for the
-// benchmark and the info line.
+// frame is laid out and drawn for the size the window has now; the frame loop knows the display's
+// refresh rate, which paces it while vertical sync is on. Frame-time figures for the benchmark and
+// the info line.
 #pragma once
 
 #include <filesystem>
@@ -76,6 +77,8 @@ private:
     void EndFrame();
     // The screen takes the framebuffer's size as the window has it now.
     void FollowWindowSize();
+    // The frame loop learns the refresh rate of the display the window is on.
+    void FollowDisplayRate();
 
     Runtime& m_Runtime;
     std::unique_ptr<Window> m_Window;
