@@ -449,6 +449,31 @@ TEST(HomeUI, LevelButtonsFadeInAndCycleWithTheirSaves) {
     EXPECT_TRUE(std::filesystem::exists(config));
 }
 
+TEST(HomeUI, ClickingALevelButtonSelectsThatLevel) {
+    HomeRig rig;
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    auto song = SongOnStorage(root, "groove");
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {song}, Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(0.2);
+    Home::OnSelectItem(rig.Pool(HomePanelType::SubFolder)[0]->view());
+    rig.app.StepFor(0.4);  // the buttons fade in
+    auto& levels = rig.ui().m_SongLevelItemList;
+    ASSERT_EQ(HomeUI::m_CurSongLevelIndex, 0);
+    // Clicked where the button is drawn, through the pointer, as the player does.
+    for (int level : {2, 1}) {
+        SCOPED_TRACE(level);
+        rig.app.World().Layout();
+        rig.app.World().Click(levels[static_cast<size_t>(level)]->gameObject());
+        EXPECT_EQ(HomeUI::m_CurSongLevelIndex, level);
+        EXPECT_EQ(song->dtxLabel, song->dtxLabels[static_cast<size_t>(level)]);
+        EXPECT_TRUE(levels[static_cast<size_t>(level)]->m_BgSelected->activeSelf());
+        EXPECT_FALSE(levels[0]->m_BgSelected->activeSelf());
+        EXPECT_EQ(Common::LoadSongJson((root / "groove" / "a.dtx").string()).selectedLevel, level);
+    }
+}
+
 TEST(HomeUI, NextLevelDoesNothingInTheGrid) {
     HomeRig rig;
     rig.Grid(3);
