@@ -39,7 +39,8 @@ void AppManager::Awake() {
     engine::Log::Info(std::string("多点触摸 : ") + (rt.MultiTouchEnabled() ? "True" : "False"));
     m_FPSTimer = static_cast<float>(RealTime());
     Loom::Initialize();
-    if (isAspectChanged()) AppServices::Screens().MatchCanvasWidth();
+    m_Narrow = isAspectChanged();
+    if (m_Narrow) AppServices::Screens().MatchCanvasWidth(true);
     AppServices::Subsystems().AttachManagers();
     AppServices::Screens().RegisterEvents();
     StartCoroutine(StartupTask());
@@ -77,6 +78,11 @@ void AppManager::Update() {
         m_FPS = static_cast<float>(m_FrameCount / (now - m_FPSTimer));
         m_FrameCount = 0;
         m_FPSTimer = static_cast<float>(now);
+    }
+    // A window resized across 16:9 changes how the main canvas fits it, as the start-up would.
+    if (const bool narrow = isAspectChanged(); narrow != m_Narrow) {
+        m_Narrow = narrow;
+        AppServices::Screens().MatchCanvasWidth(narrow);
     }
     AppTime::_Update();
     AppServices::Subsystems().RunUpdate();

@@ -1,5 +1,5 @@
 // The root object of the main scene: the start-up after the start screen, the per-frame and
-// fixed-step drivers, and the orderly quit.
+// fixed-step drivers, the main canvas's match to the screen's shape, and the orderly quit.
 #pragma once
 
 #include "engine/GameObject.h"
@@ -34,6 +34,7 @@ private:
 
     static inline AppManager* m_Instance = nullptr;
     float m_FPSTimer = 0;
+    bool m_Narrow = false;  // the shape the main canvas was last matched to
     int m_FrameCount = 0;
     bool m_StartupDone = false;
 };

@@ -28,8 +28,8 @@ public:
     // Screen framework listeners for "KeyboardEventUI" and "PadEventUI".
     virtual void RegisterEvents() {}
     virtual void ClearAllTexture() {}
-    // The main canvas matches the screen's width (screens narrower than 16:9).
-    virtual void MatchCanvasWidth() {}
+    // The main canvas matches the screen's width (screens narrower than 16:9), or else its height.
+    virtual void MatchCanvasWidth(bool /*matchWidth*/) {}
     // Index of the selected level of the selected song on the home screen.
     virtual int CurSongLevelIndex() { return 0; }
 };

@@ -99,9 +99,9 @@ void FrameLoop::RunDelayed() {
         it->cancelled = true;
         Guarded(fn, "delayed call");
     }
-    m_Delayed.erase(std::remove_if(m_Delayed.begin(), m_Delayed.end(),
-                                   [](const Delayed& d) { return d.cancelled; }),
-                    m_Delayed.end());
+    m_Delayed.erase(
+        std::remove_if(m_Delayed.begin(), m_Delayed.end(), [](const Delayed& d) { return d.cancelled; }),
+        m_Delayed.end());
 }
 
 void FrameLoop::RunQuit() {
@@ -146,14 +146,29 @@ void FrameLoop::RunFrame() {
     if (m_QuitRequested) RunQuit();
 }
 
+double FrameLoop::FrameInterval() const {
+    if (m_VSyncCount > 0 && m_DisplayRefreshRate > 0) return m_VSyncCount / m_DisplayRefreshRate;
+    return m_TargetFrameRate > 0 ? 1.0 / m_TargetFrameRate : 0;
+}
+
 void FrameLoop::Run() {
+    double due = -1;  // when this frame was due to start
     while (!m_HasQuit) {
         const double start = m_Clock.RealtimeSinceStartup();
+        const double frame = FrameInterval();
+        if (due < 0 || start - due >= frame) due = start;
         RunFrame();
-        if (m_TargetFrameRate > 0) {
-            const double budget = 1.0 / m_TargetFrameRate;
-            const double spent = m_Clock.RealtimeSinceStartup() - start;
-            if (spent < budget) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
+        if (frame <= 0) {
+            due = -1;
+            continue;
+        }
+        due += frame;
+        const double wait = due - m_Clock.RealtimeSinceStartup();
+        if (wait <= 0) continue;
+        if (m_Sleep) {
+            m_Sleep(wait);
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
         }
     }
 }

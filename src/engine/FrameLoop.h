@@ -48,12 +48,24 @@ public:
 
     // One frame at the clock's current time.
     void RunFrame();
-    // Frames until the quit, paced to the target frame rate (0: as fast as possible).
+    // Frames until the quit, one frame interval apart: a frame that ends early (a swap that does
+    // not wait for the display) sleeps until the next one is due. Frames are due an interval apart,
+    // so sleeps that overshoot are made up by the next ones; a frame that runs late starts the
+    // schedule afresh instead of hurrying the frames after it.
     void Run();
+    // With vertical sync asked for and a display to show the frames, every n-th refresh of the
+    // display (n the sync count), whether or not the swap waits for it; else the target frame
+    // rate's interval; 0 when neither is set (as fast as possible).
+    double FrameInterval() const;
+    // How the loop waits (tests give one that moves a fake clock).
+    using Sleep = std::function<void(double seconds)>;
+    void SetSleep(Sleep sleep) { m_Sleep = std::move(sleep); }
     void SetTargetFrameRate(int fps) { m_TargetFrameRate = fps; }
     int TargetFrameRate() const { return m_TargetFrameRate; }
     void SetVSyncCount(int n) { m_VSyncCount = n; }
     int VSyncCount() const { return m_VSyncCount; }
+    // Refreshes per second of the display the frames go to; 0 without one (headless).
+    void SetDisplayRefreshRate(double hz) { m_DisplayRefreshRate = hz; }
 
     // Safe to read from any thread (the dispatcher stamps timed work with it).
     double FrameTime() const { return m_FrameTime.load(std::memory_order_relaxed); }
@@ -95,7 +107,9 @@ private:
     bool m_QuitRequested = false;
     bool m_HasQuit = false;
     int m_TargetFrameRate = 0;
+    Sleep m_Sleep;
     int m_VSyncCount = 0;
+    double m_DisplayRefreshRate = 0;
 };
 
 }  // namespace engine

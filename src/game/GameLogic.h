@@ -29,8 +29,8 @@ class GameRun;
 
 class GameLogic : public BaseGameLogic {
 public:
-    // Test switch of the robot: auto play scores Perfect and feeds the gauge, and the end of the song
-    // sends no server settlement.
+    // Test switch of the robot: every chip is auto-played (with or without the run's own auto play),
+    // scores Perfect and feeds the gauge, and the end of the song sends no server settlement.
     static inline std::atomic<bool> isAutoFullCombo{false};
 
     // Wait-for-input stops play this far past an unplayed chip.

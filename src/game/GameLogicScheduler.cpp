@@ -179,7 +179,8 @@ void GameLogic::StartMusicLocked(CChip& chip, double lastedTime_ms) {
 }
 
 bool GameLogic::AutoPlayOneChipLocked(CChip& chip) {
-    if (!m_Run->isAutoPlay) return false;
+    // The robot's switch plays its runs whole, whatever the run's own auto play says.
+    if (!m_Run->isAutoPlay && !isAutoFullCombo) return false;
     const EPad pad = EnumConverter::EPadFromChannel(chip.Channel);
     if (!game::IsDrumPad(pad)) return false;
     const size_t p = PadIndex(pad);

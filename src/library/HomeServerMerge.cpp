@@ -2,6 +2,7 @@
 // merges so that its download state and picture survive, its download record and finish action, the
 // new and pinned marks, and the song-story test.
 #include <algorithm>
+#include <filesystem>
 #include <system_error>
 
 #include "core/AppConst.h"
@@ -37,9 +38,13 @@ void Home::CombineServerFolderInfo(const FolderInfo& serverInfo) {
             entry = *reused;
         } else {
             entry = std::make_shared<Folder>(FolderType::Folder);
-            entry->state = DownloadState::NeedDownload;
             entry->curFolder = p.folderPath;
             entry->rootFolder = root;
+            // A download of an earlier run is on storage: the package folder appears only once
+            // complete, so it tells, also for a package without a picture to load.
+            std::error_code ec;
+            entry->state = std::filesystem::is_directory(FullPath(*entry), ec) ? DownloadState::Done
+                                                                               : DownloadState::NeedDownload;
         }
         entry->title = p.folderName;
         entry->folderid = p.folderid;

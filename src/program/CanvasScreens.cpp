@@ -37,10 +37,11 @@ void CanvasScreens::RegisterEvents() { BaseUI::RegisterEvents(); }
 
 void CanvasScreens::ClearAllTexture() { TextureMgr::ClearAllTexture(); }
 
-void CanvasScreens::MatchCanvasWidth() {
+void CanvasScreens::MatchCanvasWidth(bool matchWidth) {
     auto* rt = engine::Runtime::TryCurrent();
     engine::GameObject* main = rt ? rt->FindWithTag("MainCanvas") : nullptr;
-    if (auto* canvas = main ? main->GetComponent<engine::Canvas>() : nullptr) canvas->matchWidthOrHeight = 0;
+    if (auto* canvas = main ? main->GetComponent<engine::Canvas>() : nullptr)
+        canvas->matchWidthOrHeight = matchWidth ? 0.0f : 1.0f;
 }
 
 void CanvasScreens::DeviceChangeShow() {

@@ -25,7 +25,7 @@ public:
     void RightTipsHide() override;
     void RegisterEvents() override;
     void ClearAllTexture() override;
-    void MatchCanvasWidth() override;
+    void MatchCanvasWidth(bool matchWidth) override;
     void DeviceChangeShow() override;
     bool DeviceChangeIsActive() override;
 

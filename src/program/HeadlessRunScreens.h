@@ -31,7 +31,7 @@ public:
     bool DeviceChangeIsActive() override { return m_Next.DeviceChangeIsActive(); }
     void RegisterEvents() override { m_Next.RegisterEvents(); }
     void ClearAllTexture() override { m_Next.ClearAllTexture(); }
-    void MatchCanvasWidth() override { m_Next.MatchCanvasWidth(); }
+    void MatchCanvasWidth(bool matchWidth) override { m_Next.MatchCanvasWidth(matchWidth); }
 
     void HomeShow() override;
     void HomeHide() override;

@@ -70,7 +70,7 @@ void ProgramWindow::Present(const std::shared_ptr<const engine::Texture>& pictur
     if (movie) {
         renderer.SetBackgroundStream(movie, movieColor);
     } else {
-        renderer.SetBackground(picture ? renderer.Resolve(picture.get()) : nullptr, pictureColor);
+        renderer.SetBackground(renderer.TextureFor(picture), pictureColor);
     }
 }
 

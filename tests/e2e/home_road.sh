@@ -25,12 +25,8 @@ title="清晨律动 Morning Groove"
 game_pid=$!
 
 # Waits up to SECONDS for the COUNT-th log line matching the extended regular expression RE.
-await() {
-  local re="$1" count="$2" seconds="$3" what="$4"
-  e2e_wait_for_lines "$log" "$re" "$count" "$seconds" "$game_pid" && return 0
-  kill -0 "$game_pid" 2>/dev/null || fail "the game ended before $what"
-  fail "$what: nothing in the log within $seconds s"
-}
+#   await RE COUNT SECONDS WHAT
+await() { e2e_await "$log" "$game_pid" "$@"; }
 
 # The number of the first log line matching RE.
 line_of() { grep -nE "$1" "$log" | head -n 1 | cut -d: -f1; }

@@ -2,10 +2,11 @@
 # The home screen in a real window against the local server: the grid of the server's demo
 # packages, a song list of the local demo songs with the right panel and its levels, and the search
 # dialog with typed text, each kept as a screenshot; then the test robot, switched on with
-# Ctrl+Insert on the local grid, walks to a song and plays it to its results.
-#   home_screen.sh GAME SERVER SHOTS_DIR
+# Ctrl+Insert on the package grid, walks to the demo package that an earlier run left on storage,
+# opens it, starts a song on its last level and plays it to its results, every chip Perfect.
+#   home_screen.sh GAME SERVER CHART_TOOL DEMO_SONGS SHOTS_DIR
 set -euo pipefail
-game="$1"; server="$2"; shots="$3"
+game="$1"; server="$2"; chart_tool="$3"; demo="$4"; shots="$5"
 . "$(dirname "$0")/own_display.sh" "$0" "$@"
 mkdir -p "$shots"
 
@@ -96,17 +97,44 @@ picture home_search
 finish
 [ -s "$shots/home_search.png" ] || fail "no search screenshot"
 
-# The robot: Ctrl+Insert on the local grid, then it walks, opens the package, starts a song and plays
-# it through. Ctrl+Insert switches the robot on and off: it is sent once the grid takes keys.
+# The robot. The demo package "demo-pack" lies on storage as an earlier run's download left it (the
+# others are not downloaded): Ctrl+Insert on the package grid, then it walks to that package, opens
+# it, picks a song, chooses its last level and starts it; the run is played for it. Ctrl+Insert
+# switches the robot on and off: it is sent once the grid takes keys.
+for song in morning-groove neon-rush; do
+  mkdir -p "$dir/game/NetDTXFiles/demo-pack/$song"
+  cp -r "$demo/$song"/. "$dir/game/NetDTXFiles/demo-pack/$song/"
+done
 start
 await_home
-step "click:224 29"
-await 'Home screen lists [0-9]+ entries of the local songs' "the local songs"
 step "ctrl+Insert"
-e2e_wait_for_line "$log" "自动机器人" 120 "$pid" || true
-e2e_wait_for_line "$log" "Results of" 300 "$pid" || true
+await "自动机器人开始" "the robot's start"
+e2e_wait_for_line "$log" "Results of" 600 "$pid" || true
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 grep -q "自动机器人开始" "$log" || fail "the robot did not start"
-grep -q "Results of" "$log" || fail "the robot's song reached no results"
-echo "home screen: ok"
+results=$(grep -m1 -o 'Results of .*' "$log") || fail "the robot's song reached no results"
+
+# The level it announced is the level played, and every chip of that chart was Perfect.
+chart=$(sed -n 's/.*Auto start \(.*\)$/\1/p' "$log" | head -n 1)
+[ -f "$chart" ] || fail "the robot announced no chart it starts (\"$chart\")"
+label=$(PYTHONDONTWRITEBYTECODE=1 python3 - "$chart" <<'PY'
+import os, re, sys
+chart = sys.argv[1]
+labels, files = {}, {}
+for line in open(os.path.join(os.path.dirname(chart), "set.def"), encoding="utf-8"):
+    m = re.match(r"#L(\d+)(LABEL|FILE)\s+(.*\S)", line)
+    if m: (labels if m.group(2) == "LABEL" else files)[m.group(1)] = m.group(3)
+print(next(labels[k] for k, f in files.items() if f.lower() == os.path.basename(chart).lower()))
+PY
+) || fail "no level of set.def names $chart"
+title=$(sed -n 's/^#TITLE //p' "$(dirname "$chart")/set.def")
+grep -qF "In-game overlay shown for $title $label" "$log" ||
+  fail "the robot announced $title $label, the run played: $(grep -o 'In-game overlay shown for .*' "$log" | head -n 1)"
+chips=$("$chart_tool" "$chart" |
+  python3 -c 'import json,sys; print(sum(1 for l in sys.stdin if 12 <= json.loads(l).get("ch", 0) <= 28))')
+[ "$chips" -gt 0 ] || fail "the chart has no drum chips"
+read -r perfect good miss < <(echo "$results" | sed -n 's/.*perfect \([0-9]*\), good \([0-9]*\), miss \([0-9]*\),.*/\1 \2 \3/p')
+[ "${perfect:-}" = "$chips" ] && [ "$good" -eq 0 ] && [ "$miss" -eq 0 ] ||
+  fail "the robot's run of $title $label ($chips chips): $results"
+echo "home screen: ok (the robot played $title $label: $results)"

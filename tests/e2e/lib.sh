@@ -32,6 +32,15 @@ e2e_wait_for_lines() {
 #   e2e_wait_for_line FILE RE [SECONDS [PID]]
 e2e_wait_for_line() { e2e_wait_for_lines "$1" "$2" 1 "${3:-120}" "${4:-}"; }
 
+# Waits for the COUNT-th line matching RE in LOG, written by the game PID, for SECONDS at most, and
+# fails the script naming WHAT when it does not come.
+#   e2e_await LOG PID RE COUNT SECONDS WHAT
+e2e_await() {
+  e2e_wait_for_lines "$1" "$3" "$4" "$5" "$2" && return 0
+  kill -0 "$2" 2>/dev/null || fail "the game ended before $6"
+  fail "$6: nothing in the log within $5 s"
+}
+
 # Starts SERVER (with ARGS) with its data under $dir/server on a port the system picks, and waits
 # until it says where it listens.
 e2e_start_server() {

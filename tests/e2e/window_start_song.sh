@@ -5,10 +5,12 @@
 # window taken AT seconds into the song is kept in SHOTS and must show the lit track with coloured
 # chips. A window stays open after the results, so the game is then asked to quit as a
 # closed window would, and must quit in order. Every chip is judged; a window frame can come late on
-# a slow software renderer, so the drummer's hits may be late too, yet most must land.
-#   window_start_song.sh GAME SERVER CHART_TOOL PATH CHART AT SHOTS
+# a slow software renderer, so the drummer's hits may be late too, yet most must land. With
+# "picture", the song's chart shows its own background picture (the demo sky) from the start, and
+# the picture must show that sky's colours beside the track instead of the dark backdrop.
+#   window_start_song.sh GAME SERVER CHART_TOOL PATH CHART AT SHOTS [picture]
 set -euo pipefail
-game="$1"; server="$2"; chart_tool="$3"; song="$4"; chart="$5"; at="$6"; shots="$7"
+game="$1"; server="$2"; chart_tool="$3"; song="$4"; chart="$5"; at="$6"; shots="$7"; look="${8:-track}"
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/exit_code.sh"
 game_pid=
@@ -48,10 +50,22 @@ expected="settlement title=\"$title\" perfect=$perfect good=$good miss=$miss max
 grep -qxF "$expected" "$dir/server.txt" || fail "the server did not log: $expected"
 
 [ -s "$shot" ] || fail "no picture of the window was written"
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 - "$shot" <<'PY' || fail "the picture does not show the lane scene mid-song"
+grep -q 'texture not found' "$log" && fail "a picture was not found: $(grep -m1 'texture not found' "$log")"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$(dirname "$0")" python3 - "$shot" "$look" <<'PY' || fail "the picture does not show the lane scene mid-song"
 import sys
 from png_pixels import read_png
 w, h, px = read_png(sys.argv[1])
+if sys.argv[2] == "picture":
+    # The demo sky stretched over the window behind the scene's own backdrop: on both sides of the
+    # track the evening sky glows redder than the dark hills below it, and the setting sun is a
+    # lighter disc right of the track.
+    for x in (w // 32, w - w // 32):
+        sky, hills = px(x, h * 61 // 100), px(x, h * 72 // 100)
+        assert sky[0] >= hills[0] + 8, f"no evening sky over the hills at x {x}: {sky}, {hills}"
+    sun, beside = px(w * 79 // 100, h * 58 // 100), px(w * 86 // 100, h * 42 // 100)
+    assert sum(sun) >= sum(beside) + 20, f"no sun: {sun}, beside it {beside}"
+    print(f"window {w}x{h}: the song's sky behind the track")
+    sys.exit(0)
 # The track fills the middle of the window and the backdrop beside it is dark; chips and pads in
 # their lanes' colours stand on it, strongly coloured where the home screen and the curtain are not.
 coloured = 0

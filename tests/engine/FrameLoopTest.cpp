@@ -1,5 +1,6 @@
 // The frame loop on a fake clock: fixed steps and their catch-up cap, the order of a frame,
-// callbacks added or removed meanwhile, delayed calls and the orderly quit.
+// callbacks added or removed meanwhile, delayed calls, the orderly quit and the pacing to the
+// target frame rate.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -199,4 +200,50 @@ TEST(FrameLoop, RunStopsAfterTheQuit) {
     f.loop.Run();
     EXPECT_TRUE(f.loop.HasQuit());
     EXPECT_EQ(f.loop.FrameCount(), 5u);
+}
+
+TEST(FrameLoop, RunHoldsItsRateWhenFramesEndEarly) {
+    struct Case {
+        int fps, vsync;
+        double refresh;            // of the display; 0 without one
+        std::vector<double> work;  // each frame's own time (the swap included), repeating
+        double oversleep;          // what every sleep takes beyond the time asked
+        double start100;           // when the 101st frame starts
+        bool sleeps;
+        const char* why;
+    };
+    const Case cases[] = {
+        {100, 0, 60, {0.003}, 0, 1.0, true, "no vertical sync: each frame sleeps the rest of its 10 ms"},
+        {100, 0, 60, {0.003}, 0.001, 1.001, true, "sleeps that overshoot are made up, the rate holds"},
+        {100, 0, 60, {0.015, 0.002}, 0, 1.0, true, "a short frame makes up for a long one"},
+        {100, 0, 60, {0.035, 0.002}, 0, 2.25, true, "a frame more than one late starts the schedule afresh"},
+        {100, 1, 60, {0.003}, 0, 100.0 / 60, true, "vertical sync the display does not give: its rate held"},
+        {100, 1, 60, {0.0167}, 0, 1.67, false, "a swap that waits for the display: no sleep on top"},
+        {100, 2, 60, {0.003}, 0, 200.0 / 60, true, "every second refresh"},
+        {100, 1, 0, {0.003}, 0, 1.0, true, "no display (headless): the target rate"},
+        {0, 0, 0, {0.003}, 0, 0.3, false, "no target: as fast as it can"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        LoopFixture f;
+        f.loop.SetTargetFrameRate(c.fps);
+        f.loop.SetVSyncCount(c.vsync);
+        f.loop.SetDisplayRefreshRate(c.refresh);
+        std::vector<double> starts;
+        int sleeps = 0;
+        f.loop.SetSleep([&](double seconds) {
+            EXPECT_GT(seconds, 0);
+            ++sleeps;
+            f.clock.Advance(seconds + c.oversleep);
+        });
+        f.loop.AddUpdate([&] {
+            starts.push_back(f.loop.FrameTime());
+            f.clock.Advance(c.work[(starts.size() - 1) % c.work.size()]);
+            if (starts.size() == 101) f.loop.RequestQuit();
+        });
+        f.loop.Run();
+        ASSERT_EQ(starts.size(), 101u);
+        EXPECT_NEAR(starts[100], c.start100, 1e-6);
+        EXPECT_EQ(sleeps > 0, c.sleeps);
+    }
 }

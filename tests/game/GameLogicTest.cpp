@@ -546,32 +546,36 @@ ChartBuilder MixedChart() {
 }
 
 TEST(GameLogic, AutoPlayWithTheTestSwitchGivesAFullComboOfPerfects) {
-    GameLogic::isAutoFullCombo = true;
-    DrumPlay play;
-    auto options = play.Options(MixedChart());
-    options.isAutoPlay = true;
-    play.Make(options);
-    const int chips = static_cast<int>(play.DrumChips().size());
-    ASSERT_EQ(chips, 20);
-    play.Start();
-    ASSERT_TRUE(play.StepUntilStopped(15));
+    // The robot sets only the switch: its runs have no auto play of their own.
+    for (const bool runAutoPlay : {true, false}) {
+        SCOPED_TRACE(runAutoPlay ? "the run's auto play on" : "the switch alone, as the robot plays");
+        GameLogic::isAutoFullCombo = true;
+        DrumPlay play;
+        auto options = play.Options(MixedChart());
+        options.isAutoPlay = runAutoPlay;
+        play.Make(options);
+        const int chips = static_cast<int>(play.DrumChips().size());
+        ASSERT_EQ(chips, 20);
+        play.Start();
+        ASSERT_TRUE(play.StepUntilStopped(15));
 
-    const PlayerData& p = play.Player();
-    EXPECT_EQ(p.perfectNum, chips);
-    EXPECT_EQ(p.goodNum + p.missNum, 0);
-    EXPECT_EQ(p.combo, chips);
-    EXPECT_EQ(p.maxComboNum, chips);
-    EXPECT_EQ(p.score, p.fullCredit);
-    const auto hits = play.HitEvents();
-    ASSERT_EQ(hits.size(), static_cast<size_t>(chips));
-    for (const auto& hit : hits) {
-        EXPECT_FALSE(hit.m_IsHit);
-        EXPECT_EQ(hit.m_Judge, Judge::Perfect);
+        const PlayerData& p = play.Player();
+        EXPECT_EQ(p.perfectNum, chips);
+        EXPECT_EQ(p.goodNum + p.missNum, 0);
+        EXPECT_EQ(p.combo, chips);
+        EXPECT_EQ(p.maxComboNum, chips);
+        EXPECT_EQ(p.score, p.fullCredit);
+        const auto hits = play.HitEvents();
+        ASSERT_EQ(hits.size(), static_cast<size_t>(chips));
+        for (const auto& hit : hits) {
+            EXPECT_FALSE(hit.m_IsHit);
+            EXPECT_EQ(hit.m_Judge, Judge::Perfect);
+        }
+        EXPECT_EQ(static_cast<int>(play.world.trace.Starting("Sound.PlayDrumPad").size()), chips);
+        // The results screen opens, the game server hears nothing.
+        EXPECT_TRUE(play.world.trace.Has("SettlementUI.Show"));
+        EXPECT_TRUE(play.world.online.settlements.empty());
     }
-    EXPECT_EQ(static_cast<int>(play.world.trace.Starting("Sound.PlayDrumPad").size()), chips);
-    // The results screen opens, the game server hears nothing.
-    EXPECT_TRUE(play.world.trace.Has("SettlementUI.Show"));
-    EXPECT_TRUE(play.world.online.settlements.empty());
 }
 
 TEST(GameLogic, AutoPlayAloneCountsForNobodyAndAHitHandsThePadBack) {

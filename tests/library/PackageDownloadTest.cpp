@@ -77,6 +77,41 @@ TEST(PackageDownload, APackageDownloadsUnpacksAndShowsAsDone) {
     EXPECT_TRUE(w.services.screens.dialogs.empty());
 }
 
+TEST(PackageDownload, APackageDownloadedInAnEarlierRunIsDoneAfterARestart) {
+    PackageWorld w;
+    MakeZip(w.served / "Rock.zip", SongEntries("Rock/thunder", "Thunder"));
+    MakeZip(w.served / "Jazz.zip", SongEntries("Jazz/blue", "Blue"));
+    MakeZip(w.served / "Folk.zip", SongEntries("Folk/reel", "Reel"));
+    w.Offer("Rock", "Rock.zip");
+    w.Offer("Jazz", "Jazz.zip");
+    w.Offer("Folk", "Folk.zip");
+    Home::StartDownload("Rock", nullptr, false);
+    ASSERT_TRUE(w.RunUntilIdle());
+    ASSERT_EQ(Home::GetFolderFromCache("Rock")->state, DownloadState::Done);
+    // An unpack cut off by the end of that run leaves only its hidden folder.
+    fs::create_directories(LibraryWorld::Net() / ".Folk.unpack" / "reel");
+
+    // The next run: a fresh library and the server's tree again; no package has a picture.
+    Home::Reset();
+    Home::m_CurrentScrollView = ScrollViewType::NetLib;
+    Home::CombineServerFolderInfo(FolderInfo::FromJson(w.tree));
+    const struct {
+        const char* package;
+        DownloadState state;
+    } expected[] = {
+        {"Rock", DownloadState::Done},
+        {"Jazz", DownloadState::NeedDownload},
+        {"Folk", DownloadState::NeedDownload},
+    };
+    for (const auto& e : expected) {
+        const auto entry = Home::GetFolderFromCache(e.package);
+        ASSERT_NE(entry, nullptr) << e.package;
+        EXPECT_EQ(entry->state, e.state) << e.package;
+    }
+    ASSERT_FALSE(w.library.lists.empty());
+    EXPECT_EQ(w.library.lists.back().Folders().front(), "Rock") << "downloaded packages sort first";
+}
+
 TEST(PackageDownload, ArchivesUnpackWithTheirNamesAndPassword) {
     struct Case {
         std::string folder;

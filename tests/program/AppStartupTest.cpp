@@ -3,6 +3,9 @@
 // the parts above the core receive.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/AppConst.h"
 #include "core/AppManager.h"
 #include "core/Language.h"
@@ -186,6 +189,32 @@ TEST(AppStartup, NarrowScreensMatchTheCanvasWidth) {
         EXPECT_EQ(AppManager::isAspectChanged(), c.narrow);
         ASSERT_TRUE(p.StepUntil([&] { return AppManager::Instance() != nullptr; }, 1));
         EXPECT_EQ(p.services.trace.Has("CanvasScaler.MatchWidth"), c.narrow);
+    }
+}
+
+TEST(AppStartup, TheCanvasMatchFollowsAWindowResizedAcross16By9) {
+    Program p;
+    ASSERT_TRUE(p.StepUntil([&] { return AppManager::Instance() != nullptr; }, 1));
+    struct Case {
+        int w, h;
+        const char* match;  // what the next frame asks of the canvas; null: nothing
+    };
+    const Case cases[] = {{1280, 720, nullptr},
+                          {1000, 700, "CanvasScaler.MatchWidth"},
+                          {900, 900, nullptr},  // still narrow
+                          {1920, 1080, "CanvasScaler.MatchHeight"},
+                          {2560, 1080, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const size_t before = p.services.trace.calls.size();
+        p.rt().SetScreenSize(c.w, c.h);
+        p.app.Step(0.01);
+        std::vector<std::string> asked;
+        for (size_t i = before; i < p.services.trace.calls.size(); ++i) {
+            const std::string& call = p.services.trace.calls[i];
+            if (call.rfind("CanvasScaler.", 0) == 0) asked.push_back(call);
+        }
+        EXPECT_EQ(asked, c.match ? std::vector<std::string>{c.match} : std::vector<std::string>{});
     }
 }
 

@@ -71,8 +71,10 @@ TEST(CanvasScreens, ClearsTheTexturesAndMatchesTheWidthOfNarrowScreens) {
     EXPECT_TRUE(TextureMgr::m_Textures.empty());
     auto* canvas = s.app.World().MainCanvas().GetComponent<engine::Canvas>();
     EXPECT_FLOAT_EQ(canvas->matchWidthOrHeight, 1);
-    AppServices::Screens().MatchCanvasWidth();
+    AppServices::Screens().MatchCanvasWidth(true);
     EXPECT_FLOAT_EQ(canvas->matchWidthOrHeight, 0);
+    AppServices::Screens().MatchCanvasWidth(false);
+    EXPECT_FLOAT_EQ(canvas->matchWidthOrHeight, 1);
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ public:
     bool DeviceChangeIsActive() override { return deviceChangeActive; }
     void RegisterEvents() override { m_Trace.Add("BaseUI.RegisterEvents"); }
     void ClearAllTexture() override { m_Trace.Add("TextureMgr.ClearAllTexture"); }
-    void MatchCanvasWidth() override { m_Trace.Add("CanvasScaler.MatchWidth"); }
+    void MatchCanvasWidth(bool matchWidth) override {
+        m_Trace.Add(matchWidth ? "CanvasScaler.MatchWidth" : "CanvasScaler.MatchHeight");
+    }
     int CurSongLevelIndex() override { return levelIndex; }
 
     std::vector<QueuedDialog> dialogs;

@@ -3,7 +3,10 @@
 // opens the pop-up list: a copy of the template (kept inactive) with one copy of its item per
 // option, each showing its option's text and the current one marked on its toggle. Choosing an
 // item sets the value and closes the list; so does a click anywhere outside it. The open list
-// stands over the whole canvas, above everything drawn before it.
+// stands over the whole canvas, above everything drawn before it, as tall as its items. Where it
+// would leave the canvas it opens on the other side of the dropdown; where neither side has room
+// it takes the larger one and its items scroll (wheel, drag). While it is open the arrow keys move the mark,
+// Return picks the marked item and Escape closes the list; those keys go no further.
 #pragma once
 
 #include <string>
@@ -18,7 +21,7 @@ namespace engine {
 class DropdownPopup;
 class Text;
 
-class Dropdown : public Component, public IPointerClickHandler {
+class Dropdown : public Component, public IPointerClickHandler, public IKeyHandler {
 public:
     ~Dropdown() override;
     std::unique_ptr<Component> Clone() const override;
@@ -28,6 +31,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void OnPointerClick(PointerEventData& e) override;
+    bool OnKey(int keyCode) override;
 
     bool interactable = true;
     Text* captionText = nullptr;
@@ -51,16 +55,23 @@ public:
     GameObject* List() const;
     // Picks an option as a click on its item does: sets the value and closes the list.
     void Select(int index);
+    // The item the keys have marked in the open list (the value when it opens); -1 when closed.
+    int Highlighted() const { return m_Expanded ? m_Highlight : -1; }
     void RefreshShownValue();
 
 private:
     friend class DropdownPopup;
     void Set(int value, bool notify);
     void BuildList();
+    // Sizes the laid-out list to its items and keeps it inside the holder's rectangle.
+    void PlaceList(GameObject& holder, GameObject& list, GameObject* content, float itemsHeight);
     void MarkCurrent();
+    void MoveHighlight(int step);
+    void ScrollIntoView(int index);
 
     std::vector<std::string> m_Options;
     int m_Value = 0;
+    int m_Highlight = 0;
     bool m_Expanded = false;
     DropdownPopup* m_Popup = nullptr;
 };

@@ -1,5 +1,6 @@
-// What a canvas (or collider) object may answer: pointer down, up and click, drag, wheel. The
-// event goes to the nearest object up the hierarchy from the one hit that has the handler.
+// What a canvas (or collider) object may answer: pointer down, up and click, drag, wheel, and
+// keys while it is the selected object. A pointer event goes to the nearest object up the
+// hierarchy from the one hit that has the handler.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -49,6 +50,11 @@ struct IEndDragHandler {
 struct IScrollHandler {
     virtual ~IScrollHandler() = default;
     virtual void OnScroll(PointerEventData& e) = 0;
+};
+struct IKeyHandler {
+    virtual ~IKeyHandler() = default;
+    // True when the key was used: the screens below do not get it.
+    virtual bool OnKey(int keyCode) = 0;
 };
 
 }  // namespace engine

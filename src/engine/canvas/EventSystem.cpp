@@ -68,10 +68,11 @@ void EventSystem::Down(PointerEventData& e) {
     GameObject* dragOwner = nullptr;
     FindHandler<IDragHandler>(e.hit, &dragOwner);
     e.pointerDrag = dragOwner;
-    // A press elsewhere takes the selection away from a text field.
+    // A press elsewhere takes the selection away from a text field (an open dropdown keeps it
+    // until its list closes).
     GameObject* fieldOwner = nullptr;
     FindHandler<InputField>(e.hit, &fieldOwner);
-    SetSelected(fieldOwner);
+    if (fieldOwner || (m_Selected && m_Selected->GetComponent<InputField>())) SetSelected(fieldOwner);
 }
 
 void EventSystem::Move(PointerEventData& e, const glm::vec2& to) {
@@ -165,6 +166,13 @@ void EventSystem::Process(const PointerInput& input) {
 void EventSystem::OnKey(const KeyEvent& key) {
     if (!key.down || !m_Selected) return;
     if (auto* f = m_Selected->GetComponent<InputField>()) f->OnKey(key.keyCode);
+    for (const auto& c : m_Selected->components()) {
+        auto* h = c->isActiveAndEnabled() ? dynamic_cast<IKeyHandler*>(c.get()) : nullptr;
+        if (h && h->OnKey(key.keyCode)) {
+            m_Runtime.Keys().Consume();
+            return;
+        }
+    }
 }
 
 }  // namespace engine

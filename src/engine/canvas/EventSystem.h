@@ -2,7 +2,7 @@
 // world collider under the main camera when no canvas graphic is hit), then pointer down, up,
 // click (up on the object that took the down), drag after 10 pixels, and the wheel, each to the
 // nearest handler up the hierarchy. It keeps the selected object, which gets typed text and
-// the editing keys.
+// the editing keys, and the keys its key handler uses before anything else does.
 #pragma once
 
 #include <vector>

@@ -152,12 +152,17 @@ void GlRenderer::DropReleasedTextures() {
     std::erase_if(m_Owned, [](const auto& entry) { return entry.second.description.expired(); });
 }
 
+std::shared_ptr<GlTexture> GlRenderer::TextureFor(const std::shared_ptr<const Texture>& texture) {
+    if (!texture) return nullptr;
+    return texture->pixels ? OwnTexture(texture) : Resolve(texture.get());
+}
+
 uint32_t GlRenderer::TextureOf(const std::shared_ptr<const Texture>& texture, glm::vec2& size) {
     if (!texture) {
         size = {1, 1};
         return m_Atlas ? m_Atlas->WhiteTexture() : m_Textures->White()->GlName();
     }
-    auto tex = texture->pixels ? OwnTexture(texture) : Resolve(texture.get());
+    auto tex = TextureFor(texture);
     if (!tex || !tex->Ready()) return 0;  // loading or failed: nothing to draw
     // Sprite rectangles are in the pixels the description states, even when the picture was
     // scaled down to fit the limits.

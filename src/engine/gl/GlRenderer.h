@@ -62,6 +62,9 @@ public:
     TextureStore& Textures() { return *m_Textures; }
     // The GL texture behind a texture description, loaded on first use; null while there is none.
     std::shared_ptr<GlTexture> Resolve(const Texture* texture);
+    // As Resolve, but a description that carries its own pixels (a picture decoded from a song's
+    // folder) is drawn from them, whatever its name: only named textures come from the texture folder.
+    std::shared_ptr<GlTexture> TextureFor(const std::shared_ptr<const Texture>& texture);
     // Drawn first, stretched over the whole framebuffer; null for none. A stream texture is
     // updated each frame before it is drawn.
     void SetBackground(std::shared_ptr<GlTexture> texture, Color tint = {1, 1, 1, 1});

@@ -38,7 +38,9 @@ void KeyInput::Deliver() {
     for (const KeyEvent& event : events) {
         // A copy: listeners may add or remove listeners while they run.
         const auto listeners = m_Listeners;
+        m_Consumed = false;
         for (const auto& entry : listeners) {
+            if (m_Consumed) break;
             if (entry->removed) continue;
             try {
                 entry->fn(event);

@@ -49,6 +49,9 @@ public:
     // order they were added. A listener's exception is logged; the others still get the event.
     // Events pushed meanwhile wait for the next delivery.
     void Deliver();
+    // Called by a listener while an event is delivered: the listeners after it do not get it (an
+    // open list keeps its keys from the screen below).
+    void Consume() { m_Consumed = true; }
 
 private:
     struct Entry {
@@ -62,6 +65,7 @@ private:
     std::vector<KeyEvent> m_Queue;  // guarded by m_QueueLock
     std::vector<std::shared_ptr<Entry>> m_Listeners;
     ListenerId m_NextId = 1;
+    bool m_Consumed = false;
     std::atomic<int> m_TouchCount{0};
 };
 

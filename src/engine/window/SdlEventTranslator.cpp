@@ -5,6 +5,7 @@
 #include <SDL_touch.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <glm/common.hpp>
 
@@ -145,7 +146,12 @@ bool SdlEventTranslator::Translate(const SDL_Event& e) {
             return true;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                m_Sink.OnResize(m_Frame.drawableSize.x, m_Frame.drawableSize.y);
+                // The event carries the new size in window coordinates; the frame's sizes were
+                // read before it and only give the pixels per window unit.
+                const glm::vec2 win = glm::max(glm::vec2(m_Frame.windowSize), glm::vec2(1));
+                const glm::vec2 perUnit = glm::vec2(m_Frame.drawableSize) / win;
+                m_Sink.OnResize(static_cast<int>(std::lround(e.window.data1 * perUnit.x)),
+                                static_cast<int>(std::lround(e.window.data2 * perUnit.y)));
                 return true;
             }
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {

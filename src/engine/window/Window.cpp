@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #endif
 
 #include "engine/Log.h"
+#include "engine/window/X11Desktop.h"
 
 namespace engine {
 namespace {
@@ -124,6 +126,10 @@ void Window::SetVSyncCount(int count) {
 
 void Window::SetFullscreen(bool on) {
     if (on == m_Fullscreen) return;
+    if (m_CoveringByHand || (on && window::LacksWindowManager(m_Window))) {
+        if (CoverDisplay(on)) m_Fullscreen = on;
+        return;
+    }
     if (SDL_SetWindowFullscreen(m_Window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Log::Warning(std::string("fullscreen not changed: ") + SDL_GetError());
         return;
@@ -131,10 +137,36 @@ void Window::SetFullscreen(bool on) {
     m_Fullscreen = on;
 }
 
+bool Window::CoverDisplay(bool on) {
+    if (on) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(m_Window)), &bounds) != 0) {
+            Log::Warning(std::string("fullscreen not changed: ") + SDL_GetError());
+            return false;
+        }
+        SDL_GetWindowPosition(m_Window, &m_Windowed.x, &m_Windowed.y);
+        SDL_GetWindowSize(m_Window, &m_Windowed.w, &m_Windowed.h);
+        SDL_SetWindowPosition(m_Window, bounds.x, bounds.y);
+        SDL_SetWindowSize(m_Window, bounds.w, bounds.h);
+        SDL_RaiseWindow(m_Window);
+    } else {
+        SDL_SetWindowPosition(m_Window, m_Windowed.x, m_Windowed.y);
+        SDL_SetWindowSize(m_Window, m_Windowed.w, m_Windowed.h);
+    }
+    m_CoveringByHand = on;
+    return true;
+}
+
 glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(m_Window, &w, &h);
     return {w, h};
+}
+
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(m_Window, &mode) != 0) return 0;
+    return mode.refresh_rate;
 }
 
 glm::ivec2 Window::WindowSize() const {

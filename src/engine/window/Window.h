@@ -1,6 +1,8 @@
 // The program's window: an SDL2 window with an OpenGL 3.3 core context (functions through
 // libepoxy), resizable, with a fullscreen toggle and a vertical-sync setting that can change while
-// running. The screen saver stays off while it is open.
+// running. The screen saver stays off while it is open. Where no window manager would carry out
+// the fullscreen request (a bare X server), the window covers its display by itself and goes
+// back to its own place and size afterwards.
 #pragma once
 
 #include <glm/vec2.hpp>
@@ -42,6 +44,8 @@ public:
     // Pixels of the GL framebuffer, and the window's size in SDL's window coordinates.
     glm::ivec2 DrawableSize() const;
     glm::ivec2 WindowSize() const;
+    // Refreshes per second of the display the window is on; 0 when the display does not say.
+    int RefreshRate() const;
     void Swap();
     void MakeCurrent();
 
@@ -53,12 +57,18 @@ public:
 
 private:
     Window() = default;
+    // The window moved and sized over its display by hand, and back.
+    bool CoverDisplay(bool on);
 
     SDL_Window* m_Window = nullptr;
     void* m_Context = nullptr;
     bool m_Controllers = false;
     int m_VSync = -1;
     bool m_Fullscreen = false;
+    bool m_CoveringByHand = false;
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } m_Windowed;
     int m_MaxTextureSize = 0;
     std::string m_Driver;
     std::string m_GlRenderer;

@@ -43,6 +43,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(Runtime& runtime, const Options& op
     const glm::ivec2 px = host->m_Window->DrawableSize();
     host->m_Renderer->SetFramebufferSize(px);
     runtime.SetScreenSize(px.x, px.y);
+    host->FollowDisplayRate();
     if (host->m_Font) runtime.SetTextMeasurer(std::make_unique<TtfTextMeasurer>(host->m_Font));
     runtime.SetRenderer(host->m_Renderer.get());
     // After the runtime's own end of frame, which draws the list.
@@ -53,6 +54,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(Runtime& runtime, const Options& op
 
 WindowHost::~WindowHost() {
     if (m_EndOfFrameId) m_Runtime.Loop().RemoveCallback(m_EndOfFrameId);
+    m_Runtime.Loop().SetDisplayRefreshRate(0);
     if (m_Renderer) m_Runtime.SetRenderer(nullptr);
     for (void* c : m_Controllers) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
     if (m_Window) m_Window->MakeCurrent();
@@ -120,6 +122,13 @@ void WindowHost::PumpEvents() {
         }
         m_Translator.Translate(e);
     }
+    // Whatever the events said, the next frame is drawn for the size the window has now.
+    FollowWindowSize();
+}
+
+void WindowHost::FollowWindowSize() {
+    const glm::ivec2 px = m_Window->DrawableSize();
+    if (px != m_Renderer->FramebufferSize()) OnResize(px.x, px.y);
 }
 
 void WindowHost::OnKey(const KeyEvent& event) {
@@ -156,8 +165,18 @@ void WindowHost::OnText(const std::string& utf8) { m_Runtime.Pointer().PushText(
 
 void WindowHost::OnResize(int width, int height) {
     if (width <= 0 || height <= 0) return;
+    if (glm::ivec2(width, height) != m_Renderer->FramebufferSize())
+        Log::Info("window size: " + std::to_string(width) + "x" + std::to_string(height));
     m_Runtime.SetScreenSize(width, height);
     m_Renderer->SetFramebufferSize({width, height});
+    // Fullscreen or a move may have put it on another display.
+    FollowDisplayRate();
+}
+
+void WindowHost::FollowDisplayRate() {
+    const int hz = m_Window->RefreshRate();
+    // A display that does not say (Xvfb, the offscreen driver) counts as the common 60 Hz.
+    m_Runtime.Loop().SetDisplayRefreshRate(hz > 0 ? hz : 60);
 }
 
 void WindowHost::OnCloseRequest() { m_Runtime.Quit(); }

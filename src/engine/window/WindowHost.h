@@ -2,7 +2,10 @@
 // font's text measuring, and at the end of every frame (after the runtime has drawn its list)
 // draws the console layer, writes a requested screenshot, swaps, applies a changed vertical-sync
 // setting and turns the window's events into the runtime's key and pointer events. Alt+Return
-// toggles fullscreen. Frame-time figures for the benchmark and the info line.
+// toggles fullscreen. After the events the runtime's screen takes the window's size, so the next
+// frame is laid out and drawn for the size the window has now; the frame loop knows the display's
+// refresh rate, which paces it while vertical sync is on. Frame-time figures for the benchmark and
+// the info line.
 #pragma once
 
 #include <filesystem>
@@ -72,6 +75,10 @@ public:
 private:
     explicit WindowHost(Runtime& runtime) : m_Runtime(runtime), m_Translator(*this) {}
     void EndFrame();
+    // The screen takes the framebuffer's size as the window has it now.
+    void FollowWindowSize();
+    // The frame loop learns the refresh rate of the display the window is on.
+    void FollowDisplayRate();
 
     Runtime& m_Runtime;
     std::unique_ptr<Window> m_Window;

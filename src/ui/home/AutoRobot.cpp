@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/AppTime.h"
+#include "core/Common.h"
 #include "engine/Log.h"
 #include "game/GameLogic.h"
 #include "library/Folder.h"
@@ -109,8 +110,11 @@ engine::Task AutoRobot::SelectSongInSubFolder() {
     if (m_IsAutoPlay) Home::OnSelectItem(pick->view());
     co_await engine::WaitSeconds(1.0);
     if (m_IsAutoPlay && Home::selectedItem) {
-        if (const auto entry = Home::selectedItem->Entry()) {
+        if (const auto entry = Home::selectedItem->Entry(); entry && !entry->dtxFiles.empty()) {
+            // Chosen as a level button chooses it, stored beside the chart: the start takes the
+            // stored level, so a choice left unstored would start the level chosen before.
             Home::ChooseSongLevel(static_cast<int>(entry->dtxFiles.size()) - 1);
+            Common::SaveSongJson(entry->dtxFullPath);
         }
     }
     co_await engine::WaitSeconds(1.0);

@@ -15,7 +15,9 @@
 #include "core/LocalConfig.h"
 #include "core/Loom.h"
 #include "engine/canvas/Button.h"
+#include "engine/canvas/Canvas.h"
 #include "engine/canvas/Image.h"
+#include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
@@ -63,6 +65,16 @@ std::optional<int> ParseWhole(std::string_view text) {
 bool IsDrumPad(EPad pad) {
     const int p = static_cast<int>(pad);
     return p >= 0 && p <= 10;
+}
+
+// The line and its shadow stand on the strip's centre: their place on the strip is the anchored
+// position, which the canvas's layout writes into the transform every frame.
+void PlaceOnStrip(engine::GameObject& o, float x) {
+    if (auto* r = o.GetComponent<engine::RectTransform>()) {
+        r->anchoredPosition = {x, 0};
+    } else {
+        o.transform().SetLocalPosition({x, 0, 0});
+    }
 }
 
 }  // namespace
@@ -208,7 +220,7 @@ void DelayTestUI::Update() {
     if (m_MoveLine) {
         const double x =
             m_Speed * (std::fmod(elapsed, 4 * m_BeatTime) - midiDelay / 1000.0) - kStripWidth / 2;
-        m_MoveLine->transform().SetLocalPosition({static_cast<float>(x), 0, 0});
+        PlaceOnStrip(*m_MoveLine, static_cast<float>(x));
     }
 }
 
@@ -243,11 +255,17 @@ void DelayTestUI::OnPadEventUI(EInputDevice /*type*/, int /*deviceID*/, STInputE
         m_MoveLineShadow->color = {0, 0, 0, 1};
         const double x =
             m_Speed * (std::fmod(now - m_StartTime, 4 * m_BeatTime) - midiDelay / 1000.0) - kStripWidth / 2;
-        shadow.transform().SetLocalPosition({static_cast<float>(x), 0, 0});
+        PlaceOnStrip(shadow, static_cast<float>(x));
         engine::Tween::ColorTo(*m_MoveLineShadow, shadow, {0, 0, 0, 0.3f}, 1);
-        glm::vec3 world = shadow.transform().position();
-        world.x = 0;
-        engine::Tween::Move(shadow.transform(), world, 1);
+        // It glides to the horizontal middle of the screen (x 0 of a canvas seen by a camera
+        // centred on it; the canvas's own world runs in pixels from the screen's left edge).
+        if (auto* r = shadow.GetComponent<engine::RectTransform>()) {
+            const engine::Transform* strip = shadow.parent() ? &shadow.parent()->transform() : nullptr;
+            const auto* canvas = shadow.GetComponentInParent<engine::Canvas>();
+            const float middle =
+                strip && canvas ? strip->InverseTransformPoint(canvas->transform().position()).x : 0.0f;
+            engine::Tween::AnchorPos(*r, {middle, r->anchoredPosition.y}, 1);
+        }
     }
     if (m_CheckDelay) {
         m_CheckDelay->color = {1, 1, 1, 1};
@@ -294,7 +312,7 @@ void DelayTestUI::Show() {
     if (m_MoveLineShadow) m_MoveLineShadow->color = {0, 0, 0, 0};
     if (m_CheckDelay) m_CheckDelay->color = {0, 0, 0, 0};
     StopTest();
-    if (m_MoveLine) m_MoveLine->transform().SetLocalPosition({0, 0, 0});
+    if (m_MoveLine) PlaceOnStrip(*m_MoveLine, 0);
     isShowing = false;
 }
 

@@ -220,12 +220,15 @@ TEST(SdlEventTranslator, PassesTextResizeAndClose) {
     SDL_Event resized{};
     resized.type = SDL_WINDOWEVENT;
     resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    // The new size in window units; the frame's sizes are the ones from before the change.
+    resized.window.data1 = 500;
+    resized.window.data2 = 350;
     SDL_Event close = resized;
     close.window.event = SDL_WINDOWEVENT_CLOSE;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     for (const auto& e : {text, resized, close, quit}) EXPECT_TRUE(t.Translate(e));
-    const std::vector<std::string> expected = {"text 鼓", "resize 1280x720", "close", "close"};
+    const std::vector<std::string> expected = {"text 鼓", "resize 1000x700", "close", "close"};
     EXPECT_EQ(sink.log, expected);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <variant>
 
@@ -25,6 +26,7 @@
 #include "engine/text/TextFormat.h"
 #include "game/GameLogic.h"
 #include "library/Folder.h"
+#include "library/FolderInfo.h"
 #include "library/Home.h"
 #include "library/LibraryServices.h"
 #include "net/Network.h"
@@ -69,6 +71,8 @@ struct HomeRig {
         AutoRobot::m_IsAutoPlay = false;
         GameLogic::isAutoFullCombo = false;
         LocalConfig::isPadCtrl = true;
+        // Selecting a song of the local root marks a versus wait as local.
+        VS::IsLocalPK = false;
         Home::Reset();
         LibraryServices::ResetAll();
         AppServices::Install(static_cast<IScreenServices*>(nullptr));
@@ -168,6 +172,40 @@ TEST(HomeUI, TilesShowSizeMaskNewFlagAndStars) {
             EXPECT_EQ(tile.m_Stars[k]->activeSelf(), static_cast<int>(k) < c.level) << "star " << k;
         }
     }
+}
+
+TEST(HomeUI, APackageDownloadedInAnEarlierRunShowsAsDownloaded) {
+    HomeRig rig;
+    // As the unpacker leaves a package: its folder with a song, and no package picture.
+    const std::filesystem::path net = AppConst::NetDtxFilePath();
+    std::filesystem::create_directories(net / "rock" / "thunder");
+    std::ofstream(net / "rock" / "thunder" / "set.def") << "#TITLE Thunder\n#L1LABEL BASIC\n#L1FILE a.dtx\n";
+    nlohmann::json tree;
+    for (const char* name : {"rock", "jazz"}) {
+        tree["folderList"].push_back(
+            {{"folderPath", name},
+             {"folderName", name},
+             {"genre", Home::kHomeGenre},
+             {"size", 3 * 1024 * 1024},
+             {"uploadTime", "2024-05-01 10:00:00"},
+             {"folderZipPath", std::string("https://cdn.example/") + name + ".zip"}});
+    }
+    Home::CombineServerFolderInfo(FolderInfo::FromJson(tree));
+    rig.app.StepFor(0.5);
+
+    std::map<std::string, ItemH*> tiles;
+    for (ItemH* tile : rig.Pool()) {
+        if (Shown(tile) && tile->m_Folder) tiles[tile->m_Folder->curFolder] = tile;
+    }
+    ASSERT_EQ(tiles.size(), 2u);
+    const ItemH& rock = *tiles.at("rock");
+    EXPECT_TRUE(rock.m_DelButton->gameObject().activeSelf());
+    EXPECT_FALSE(rock.m_Size->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(rock.m_Mask->color.a, 0.f);
+    const ItemH& jazz = *tiles.at("jazz");
+    EXPECT_FALSE(jazz.m_DelButton->gameObject().activeSelf());
+    EXPECT_EQ(jazz.m_Size->text(), "Size 3.0M");
+    EXPECT_FLOAT_EQ(jazz.m_Mask->color.a, ItemH::kMaskAlpha);
 }
 
 TEST(HomeUI, ReshowingAHeldPictureKeepsTheDownloadState) {
@@ -350,6 +388,34 @@ std::shared_ptr<Folder> SongOnStorage(const std::filesystem::path& root, const s
     return entry;
 }
 
+// The start requests the library sends, for the robot's song.
+struct StartRecorder : ILibraryOnline {
+    void StartGame(const SongStart& start) override { starts.push_back(start); }
+    std::vector<SongStart> starts;
+};
+
+TEST(HomeUI, TheRobotStartsTheLastLevelItAnnounces) {
+    StartRecorder online;
+    HomeRig rig;
+    LibraryServices::Install(static_cast<ILibraryOnline*>(&online));
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    auto song = SongOnStorage(root, "groove");
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    AutoRobot::m_IsAutoPlay = true;
+    // The end of the song list's binding hands the list to the robot.
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {song}, Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(4);
+
+    ASSERT_EQ(online.starts.size(), 1u);
+    const auto& started = *online.starts[0].song;
+    EXPECT_EQ(started.dtxLabel, "EXTREME");
+    EXPECT_EQ(std::filesystem::path(started.dtxFullPath).filename(), "c.dtx");
+    EXPECT_TRUE(rig.app.App().LogCapture().Contains("Auto start " + started.dtxFullPath));
+    EXPECT_EQ(Common::LoadSongJson(started.dtxFullPath).selectedLevel, 2)
+        << "stored as a level button stores it";
+}
+
 TEST(HomeUI, LevelButtonsFadeInAndCycleWithTheirSaves) {
     HomeRig rig;
     const auto root = rig.app.App().StorageRoot() / "DTXFiles";
@@ -383,6 +449,31 @@ TEST(HomeUI, LevelButtonsFadeInAndCycleWithTheirSaves) {
         EXPECT_TRUE(levels[static_cast<size_t>(expected)]->m_BgSelected->activeSelf());
     }
     EXPECT_TRUE(std::filesystem::exists(config));
+}
+
+TEST(HomeUI, ClickingALevelButtonSelectsThatLevel) {
+    HomeRig rig;
+    const auto root = rig.app.App().StorageRoot() / "DTXFiles";
+    auto song = SongOnStorage(root, "groove");
+    Home::m_CurrentScrollView = ScrollViewType::SubFolder;
+    rig.ui().Show(HomePanelType::SubFolder);
+    rig.ui().CreateItemList(HomePanelType::SubFolder, {song}, Home::MakeBackItem(root.string(), ""));
+    rig.app.StepFor(0.2);
+    Home::OnSelectItem(rig.Pool(HomePanelType::SubFolder)[0]->view());
+    rig.app.StepFor(0.4);  // the buttons fade in
+    auto& levels = rig.ui().m_SongLevelItemList;
+    ASSERT_EQ(HomeUI::m_CurSongLevelIndex, 0);
+    // Clicked where the button is drawn, through the pointer, as the player does.
+    for (int level : {2, 1}) {
+        SCOPED_TRACE(level);
+        rig.app.World().Layout();
+        rig.app.World().Click(levels[static_cast<size_t>(level)]->gameObject());
+        EXPECT_EQ(HomeUI::m_CurSongLevelIndex, level);
+        EXPECT_EQ(song->dtxLabel, song->dtxLabels[static_cast<size_t>(level)]);
+        EXPECT_TRUE(levels[static_cast<size_t>(level)]->m_BgSelected->activeSelf());
+        EXPECT_FALSE(levels[0]->m_BgSelected->activeSelf());
+        EXPECT_EQ(Common::LoadSongJson((root / "groove" / "a.dtx").string()).selectedLevel, level);
+    }
 }
 
 TEST(HomeUI, NextLevelDoesNothingInTheGrid) {

@@ -1,6 +1,7 @@
-// The background movie in the program's window (Xvfb, else SDL's offscreen driver): the demo song's
+// The background layer in the program's window (Xvfb, else SDL's offscreen driver): the demo song's
 // movie plays through libmpv behind the screens, and two frames half a second apart differ where
-// the movie is drawn. Both are kept under build/screenshots/.
+// the movie is drawn; a picture from a song's own folder fills the window. The pictures are kept
+// under build/screenshots/.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+#include "engine/gl/Screenshot.h"
+#include "engine/io/PathResolver.h"
 #include "engine/video/IVideoPlayer.h"
 #include "program/ProgramWindow.h"
 #include "support/GlTestWindow.h"
@@ -78,6 +81,44 @@ TEST(VideoWindow, TheDemoMovieMovesBehindTheScreens) {
     EXPECT_GT(lit, (kWidth / 8) * (kHeight / 8) / 4) << "the movie covers the window";
     EXPECT_GT(changed, 200) << "the background moves";
     video.StopVideo();
+    app.Runtime().Destroy(video.gameObject());
+}
+
+TEST(VideoWindow, ASongsOwnPictureFillsTheWindowBehindTheScreens) {
+    testsupport::UseOffscreenWithoutDisplay();
+    testsupport::TestAppOptions o;
+    o.dataFolder = CHIPFALL_BUILD_DATA_DIR;
+    o.screenWidth = kWidth;
+    o.screenHeight = kHeight;
+    testsupport::TestApp app(o);
+    // A song of the player's, far from the game's own pictures: red above, blue below.
+    const std::filesystem::path song = app.StorageRoot() / "DTXFiles" / "painted";
+    std::filesystem::create_directories(song);
+    engine::Picture picture;
+    picture.width = 64;
+    picture.height = 32;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const bool top = y < picture.height / 2;
+            picture.rgba.insert(picture.rgba.end(), {static_cast<uint8_t>(top ? 210 : 30), 40,
+                                                     static_cast<uint8_t>(top ? 30 : 200), 255});
+        }
+    }
+    ASSERT_TRUE(engine::Screenshot::SavePng(picture, song / "Sky.png"));
+    std::string error;
+    auto window = program::ProgramWindow::Open(app.Runtime(), {}, error);
+    if (!window) GTEST_SKIP() << "no window here: " << error;
+    Video& video = app.Runtime().CreateObject("Video").AddComponent<Video>();
+    // The chart names it in other letters, below the song's folder.
+    const auto file = engine::ResolveUnder(song, "sky.png");
+    ASSERT_TRUE(file);
+    video.SetBga(*file);
+    app.Step(0.02);
+    const engine::Picture shot = Shot(*window, app, "song-picture");
+    ASSERT_TRUE(shot.ok());
+    EXPECT_TRUE(testsupport::Near(PixelAt(shot, kWidth / 2, kHeight / 4), {210, 40, 30}, 16));
+    EXPECT_TRUE(testsupport::Near(PixelAt(shot, kWidth / 2, kHeight * 3 / 4), {30, 40, 200}, 16));
+    EXPECT_FALSE(app.LogCapture().Contains(engine::LogType::Error, "texture not found"));
     app.Runtime().Destroy(video.gameObject());
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/LocalConfig.h"
+#include "engine/canvas/Canvas.h"
+#include "engine/canvas/Image.h"
 #include "engine/canvas/Slider.h"
 #include "engine/canvas/Text.h"
 #include "engine/canvas/Toggle.h"
@@ -39,6 +41,13 @@ struct LatencyTab {
         world.app.Step(elapsed - now());
     }
     std::string Shown() { return delay->m_Delay->text(); }
+    // Where an object of the strip stands as drawn, in strip units from the strip's middle.
+    float OnStrip(const engine::GameObject& o) {
+        world.app.World().Layout();
+        const auto* canvas = o.GetComponentInParent<engine::Canvas>();
+        const float k = canvas ? canvas->scaleFactor() : 1.0f;
+        return (world.app.World().CentreOf(o).x - world.app.World().CentreOf(*o.parent()).x) / k;
+    }
 
     SettingsWorld world;
     SystemSettingUI* host = nullptr;
@@ -97,6 +106,45 @@ TEST(LatencyTest, ClicksFollowEverySecondWithTheFirstOfEachBarAccented) {
     tab.delay->StartTest();
     tab.world.app.StepFor(3);
     EXPECT_EQ(tab.world.sound.clicks.size(), 10u) << "stopped";
+}
+
+TEST(LatencyTest, TheLineSweepsTheStripAndAHitLeavesItsMarkThere) {
+    LatencyTab tab;
+    engine::GameObject& line = *tab.delay->m_MoveLine;
+    engine::GameObject& shadow = tab.delay->m_MoveLineShadow->gameObject();
+    const int kept = LocalConfig::midiOffset;
+    // Leaving the tab stores the delay it shows: the one to test with is set after.
+    tab.host->SwitchSetPanel();
+    LocalConfig::midiOffset = 100;
+    tab.host->SwitchTimePanel();
+    tab.Start();
+    struct Case {
+        double at;
+        float x;  // 100 units a second from -200, shifted back by the 100 ms delay
+    };
+    for (const Case c : {Case{0.5, -160}, Case{1.5, -60}, Case{3.5, 140}, Case{4.5, -160}}) {
+        SCOPED_TRACE(c.at);
+        tab.FrameAt(c.at);
+        EXPECT_NEAR(tab.OnStrip(line), c.x, 0.5f);
+    }
+
+    // A kit's hit after the bar's second click marks where the line was, then the mark fades to
+    // 0.3 and glides to the middle within a second.
+    tab.FrameAt(6.25);
+    tab.world.Hit(1, kSnareNote, 100, 0x90, 0.001);
+    EXPECT_FLOAT_EQ(tab.delay->m_MoveLineShadow->color.a, 1);
+    EXPECT_NEAR(tab.OnStrip(shadow), 15, 1.0f) << "where the line stood before the hit moved the delay";
+    tab.FrameAt(7.4);
+    EXPECT_NEAR(tab.delay->m_MoveLineShadow->color.a, 0.3f, 0.01f);
+    EXPECT_NEAR(tab.OnStrip(shadow), 0, 0.5f);
+    EXPECT_NE(tab.OnStrip(line), tab.OnStrip(shadow)) << "the line sweeps on";
+
+    tab.delay->StartTest();
+    tab.host->SwitchSetPanel();
+    tab.host->SwitchTimePanel();
+    EXPECT_NEAR(tab.OnStrip(line), 0, 0.5f) << "shown again, the line waits in the middle";
+    tab.host->SwitchSetPanel();
+    LocalConfig::midiOffset = kept;
 }
 
 TEST(LatencyTest, HitsAreAcceptedWithin400MsAndTheMeanOfTheLastThreeIsProposed) {
