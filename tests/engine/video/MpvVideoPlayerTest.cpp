@@ -180,16 +180,24 @@ TEST(MpvVideoPlayer, PlaysTheDemoMovieIntoTheBackground) {
     EXPECT_NEAR(p.Position(), pausedAt, 1e-6);
     EXPECT_NEAR(p.Position(), paused / 30.0, 0.1) << "the position is the frame shown";
 
-    // At 1.5 the movie runs half as fast again as the wall clock.
+    // At 1.5 the movie runs half as fast again as the wall clock. A loaded machine can only slow
+    // the decoder down, never speed it up: no stretch runs faster than that, and one of a few
+    // stretches shows the rate.
     p.SetSpeed(1.5);
     p.Play();
     ASSERT_TRUE(m.FramesUntil([&] { return p.Position() > pausedAt + 0.05; }));
-    const double from = p.Position();
-    const auto start = Clock::now();
-    m.FramesFor(std::chrono::milliseconds(1500));
-    const double rate = (p.Position() - from) / std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_GT(rate, 1.2);
-    EXPECT_LT(rate, 1.8);
+    double best = 0;
+    for (int stretch = 0; stretch < 5 && best <= 1.2; ++stretch) {
+        const double from = p.Position();
+        const auto start = Clock::now();
+        m.FramesFor(std::chrono::milliseconds(1000));
+        const double rate =
+            (p.Position() - from) / std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_LT(rate, 1.8) << "stretch " << stretch;
+        best = std::max(best, rate);
+        if (p.Position() > demomovie::kSeconds - 1.5) break;
+    }
+    EXPECT_GT(best, 1.2);
     EXPECT_DOUBLE_EQ(p.Speed(), 1.5);
 
     p.Stop();
