@@ -9,9 +9,11 @@ trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; e2e_cleanup' EXIT
 fail() { echo "FAIL: $*"; cat "$dir/out.txt"; exit 1; }
 
 # Starts the program headless and asks it to quit once the library has listed its grid; the timed
-# quit only ends one that hangs.
+# quit only ends one that hangs. The outputs of a start before are removed first: the wait must
+# not find their lines before the new program has written its own.
 run() {
   rc=0
+  rm -f "$dir/out.txt" "$dir/Player.log"
   "$exe" --headless --data "$dir" --quit-after 300 --feed-port 0 >"$dir/out.txt" 2>&1 &
   pid=$!
   e2e_wait_for_line "$dir/out.txt" 'Library grid: ' 120 "$pid" || true

@@ -45,7 +45,10 @@ e2e_listen_feed "$game_pid" "$dir/game.txt"
 
 # A first start asks for the kit: Return picks the first choice (drum kit, 8 lanes), again confirms.
 await 'Device choice shown' 1 120 "the device choice"
-key Return Return
+for k in Return Return; do
+  e2e_frames "$game_pid" "$log" 2
+  key "$k"
+done
 await 'Device chosen: 8 lanes$' 1 120 "the choice of the drum kit"
 
 # Menu turns from the song packages to the local songs; the demo box comes first, the shortest

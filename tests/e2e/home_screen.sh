@@ -57,10 +57,15 @@ finish() {
 }
 
 # A first start asks for the kind of kit: the drum kit (select, confirm), kept for the runs after.
+# Each key goes once the game has drawn frames since the dialog came or the key before, as a player
+# waits to see the dialog and the key take effect.
 start
 await 'Device choice shown' "the device choice"
-step "Return Return"
-e2e_wait_for_line "$log" 'Device chosen: ' 120 "$pid" || true
+for k in Return Return; do
+  e2e_frames "$pid" "$log" 2
+  step "$k"
+done
+await 'Device chosen: ' "the choice of the drum kit"
 finish
 grep -q 'Device chosen: 8 lanes' "$log" || fail "the device choice was not answered"
 
