@@ -98,8 +98,9 @@ engine::Task DownloadTask::Run(std::shared_ptr<DownloadTask> self, bool /*retry*
 engine::Task DownloadTask::WebRequest(std::string url) {
     const auto escaped = engine::EscapeWebAddress(url);
     if (!escaped || m_PackageFolder.empty()) {
+        engine::Log::Error("Not an http or https address of a package: " + url);
         errCode = ErrorType::NetworkError;
-        errMsg = "not an http or https address of a package: " + url;
+        errMsg = Language::Get("DownloadErrAddress");
         co_return;
     }
     // Every attempt starts clean.
@@ -176,7 +177,7 @@ void DownloadTask::SaveFailed(int error, const std::string& message) {
         return;
     }
     engine::Log::Error("曲包下载发生错误！错误 : " + message);
-    errMsg = "写入缓存文件失败！文件路径 : " + m_ZipFilePath;
+    errMsg = engine::FormatText(Language::Get("DownloadErrWrite"), m_ZipFilePath);
 }
 
 engine::Task DownloadTask::UnZipFolderCoroutine() {

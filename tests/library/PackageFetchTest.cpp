@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/text/TextFormat.h"
+#include "library/PackageUnpacker.h"
 #include "library/PackageWorld.h"
 #include "support/ScriptedWebServer.h"
 
@@ -95,6 +96,21 @@ TEST(PackageFetch, AServerThatCannotBeReachedSaysSo) {
     const auto* d = w.Dialog(Language::Get("DownloadErr"));
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->des, Language::Get("DownloadErrConnect"));
+}
+
+TEST(PackageFetch, APartFileThatCannotBeCreatedSaysWhere) {
+    PackageWorld w;
+    MakeZip(w.served / "p.zip", SongEntries("Pack/a"));
+    // A folder that is not empty stands where the part file goes.
+    const fs::path part = LibraryWorld::Net() / (".dl-" + PackageUnpacker::ShortName("Pack") + ".zip.part");
+    testsupport::WriteFile(part / "in-the-way", "x");
+    w.Offer("Pack", "p.zip");
+    Home::StartDownload("Pack", nullptr, false);
+    ASSERT_TRUE(w.RunUntilIdle());
+    const auto* d = w.Dialog(Language::Get("DownloadErr"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->des, engine::FormatText(Language::Get("DownloadErrWrite"), part.string()));
+    EXPECT_EQ(Home::GetFolderFromCache("Pack")->state, DownloadState::NeedDownload);
 }
 
 TEST(PackageFetch, APackageFolderNameOfAnyValidLengthDownloads) {
