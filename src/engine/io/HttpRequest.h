@@ -17,7 +17,7 @@ namespace engine {
 class HttpRequest {
 public:
     struct Options {
-        std::string referer;  // sent as "Referer" when not empty
+        std::string referer;  // sent as "Referer" when not empty, to the first address's host only
         double connectTimeout_s = 30;
         // Fewer than one byte a second for this long ends the transfer.
         double stallTimeout_s = 60;
