@@ -68,8 +68,8 @@ public:
 
     State m_State = State::Downloading;
     std::weak_ptr<Folder> m_Folder;  // the library entry; not owned
-    std::string m_ZipFilePath;       // set when saving begins
-    std::string m_ZipFile;
+    std::string m_ZipFilePath;       // the part file being written, set when saving begins
+    std::string m_ZipFile;           // names the package folder; no file is made under this name
     std::string m_RootPath;
     std::string m_Url;
     int32_t m_TotalSize = 0;
