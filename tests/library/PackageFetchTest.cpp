@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/text/TextFormat.h"
 #include "library/PackageUnpacker.h"
@@ -197,7 +198,7 @@ TEST(PackageFetch, RedirectsStayOnThePackagesHost) {
     };
     testsupport::TempDir made;
     const std::string zip = ZipBytes(made.Path(), SongEntries("Pack/a"));
-    int port = 0;
+    std::atomic<int> port{0};  // read by the server's threads
     const Case cases[] = {
         {"/real.zip", true, 2, "a relative target on the same host"},
         {"http://127.0.0.1:{port}/real.zip", true, 2, "an absolute target on the same host"},
@@ -211,7 +212,7 @@ TEST(PackageFetch, RedirectsStayOnThePackagesHost) {
             [&](const std::string&, const std::string& path, ScriptedWebServer::Reply& reply) {
                 std::string target = path == "/p.zip" ? c.first : path == "/loop.zip" ? "/loop.zip" : "";
                 if (const size_t at = target.find("{port}"); at != std::string::npos)
-                    target.replace(at, 6, std::to_string(port));
+                    target.replace(at, 6, std::to_string(port.load()));
                 if (target.empty()) {
                     reply.Send(ScriptedWebServer::Response(200, zip));
                 } else {
