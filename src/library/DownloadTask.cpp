@@ -32,6 +32,21 @@ std::string PackageFolderOf(const std::string& rootPath, const std::string& zipF
     return engine::IsSafeRelativePath(folder) ? folder : std::string();
 }
 
+// What a body that is no archive was, from its first bytes and its type.
+std::string NotAPackageReason(const engine::HttpRequest* request) {
+    if (!request) return Language::Get("DownloadErrDamaged");
+    const std::string& head = request->BodyStart();
+    if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0x1f &&
+        static_cast<unsigned char>(head[1]) == 0x8b) {
+        return Language::Get("DownloadErrGzip");
+    }
+    const size_t first = head.find_first_not_of(" \t\r\n");
+    const bool markup = first != std::string::npos && head[first] == '<';
+    if (markup || request->ContentType().find("text/html") != std::string::npos)
+        return Language::Get("DownloadErrHtml");
+    return Language::Get("DownloadErrDamaged");
+}
+
 }  // namespace
 
 DownloadTask::DownloadTask(std::weak_ptr<Folder> folder, std::string rootPath, std::string zipFile,
@@ -50,13 +65,29 @@ void DownloadTask::Abandon() {
     m_Unpacker.reset();
 }
 
+bool DownloadTask::Cancel() {
+    if (m_State != State::Downloading || !m_WebRequest || m_WebRequest->Finished()) return false;
+    m_Cancelled = true;
+    m_WebRequest->Cancel();
+    return true;
+}
+
+fs::path DownloadTask::PartFile() const {
+    return fs::path(m_RootPath) / (".dl-" + PackageUnpacker::ShortName(m_PackageFolder) + ".zip.part");
+}
+
+fs::path DownloadTask::ArchiveFile() const {
+    return fs::path(m_RootPath) / (".dl-" + PackageUnpacker::ShortName(m_PackageFolder) + ".zip");
+}
+
 engine::Task DownloadTask::Run(std::shared_ptr<DownloadTask> self, bool /*retry*/) {
     self->m_Succeeded = false;
+    self->m_Cancelled = false;
     self->m_UnpackResult.reset();
     self->m_Progress = 0;
     self->m_ProgressText.clear();
     co_await self->WebRequest(self->m_Url);
-    if (self->errCode == ErrorType::None) {
+    if (self->errCode == ErrorType::None && !self->m_Cancelled) {
         self->m_State = State::Unzip;
         co_await self->UnZipFolderCoroutine();
     }
@@ -67,14 +98,15 @@ engine::Task DownloadTask::Run(std::shared_ptr<DownloadTask> self, bool /*retry*
 engine::Task DownloadTask::WebRequest(std::string url) {
     const auto escaped = engine::EscapeWebAddress(url);
     if (!escaped || m_PackageFolder.empty()) {
+        engine::Log::Error("Not an http or https address of a package: " + url);
         errCode = ErrorType::NetworkError;
-        errMsg = "not an http or https address of a package: " + url;
+        errMsg = Language::Get("DownloadErrAddress");
         co_return;
     }
     // Every attempt starts clean.
     std::error_code ec;
-    fs::create_directories(fs::path(m_ZipFile).parent_path(), ec);
-    m_ZipFilePath = m_ZipFile;
+    fs::create_directories(m_RootPath, ec);
+    m_ZipFilePath = PartFile().string();
     if (ec) {
         SaveFailed(ec.value(), ec.message());
         co_return;
@@ -84,17 +116,57 @@ engine::Task DownloadTask::WebRequest(std::string url) {
     options.referer = AppConst::DownloadReferer;
     options.connectTimeout_s = connectTimeout_s;
     options.stallTimeout_s = stallTimeout_s;
+    options.deadline_s = deadline_s;
+    options.minAverageRate = minAverageRate;
+    options.rateGrace_s = rateGrace_s;
     options.maxBodyBytes = m_TotalSize > 0 ? m_TotalSize : kMaxBodyWithoutSize;
     m_WebRequest = std::make_unique<engine::HttpRequest>(*escaped, PartFile(), options);
     co_await engine::WaitUntil([this] { return m_WebRequest->Finished(); });
     if (m_WebRequest->GetStatus() == engine::HttpRequest::Status::Succeeded) co_return;
     fs::remove(PartFile(), ec);
-    if (m_WebRequest->WriteErrno() != 0) {
+    if (m_Cancelled) {
+        engine::Log::Info("The download of " + m_PackageFolder + " was cancelled");
+    } else if (m_WebRequest->WriteErrno() != 0) {
         SaveFailed(m_WebRequest->WriteErrno(), m_WebRequest->Error());
     } else {
-        errCode = ErrorType::NetworkError;
-        errMsg = m_WebRequest->Error();
+        FetchFailed();
     }
+}
+
+void DownloadTask::FetchFailed() {
+    using F = engine::HttpRequest::EFailure;
+    const engine::HttpRequest& r = *m_WebRequest;
+    engine::Log::Error("The download of " + m_PackageFolder + " failed: " + r.Error());
+    errCode = ErrorType::NetworkError;
+    switch (r.Failure()) {
+        case F::Connect:
+            errMsg = Language::Get("DownloadErrConnect");
+            break;
+        case F::Status:
+            errMsg = engine::FormatText(Language::Get("DownloadErrStatus"), std::to_string(r.ResponseCode()));
+            break;
+        case F::Broken:
+            errMsg = Language::Get("DownloadErrBroken");
+            break;
+        case F::Stalled:
+        case F::TooSlow:
+        case F::Deadline:
+            errMsg = Language::Get("DownloadErrSlow");
+            break;
+        case F::TooLarge:
+            errMsg = Language::Get("DownloadErrTooLarge");
+            break;
+        case F::Redirect:
+            errMsg = Language::Get("DownloadErrRedirect");
+            break;
+        default:
+            errMsg = engine::FormatText(Language::Get("DownloadErrOther"), r.Error());
+            break;
+    }
+}
+
+void DownloadTask::ShowNotAPackage(const std::string& reason) {
+    ShowDialog(Language::Get("DownloadErr"), reason);
 }
 
 void DownloadTask::SaveFailed(int error, const std::string& message) {
@@ -105,14 +177,14 @@ void DownloadTask::SaveFailed(int error, const std::string& message) {
         return;
     }
     engine::Log::Error("曲包下载发生错误！错误 : " + message);
-    errMsg = "写入缓存文件失败！文件路径 : " + m_ZipFilePath;
+    errMsg = engine::FormatText(Language::Get("DownloadErrWrite"), m_ZipFilePath);
 }
 
 engine::Task DownloadTask::UnZipFolderCoroutine() {
     co_await engine::EndOfFrame();
     PackageUnpacker::Job job;
     job.bodyFile = PartFile();
-    job.zipFile = m_ZipFile;
+    job.zipFile = ArchiveFile();
     job.packageRoot = m_RootPath;
     job.packageFolder = m_PackageFolder;
     job.password = AppConst::UnzipPassword;
@@ -142,14 +214,19 @@ void DownloadTask::OnUnpacked(const PackageUnpacker::Result& r) {
             SaveFailed(r.error, r.message);
             return;
         case Outcome::NoTarget:
+            engine::Log::Error(r.message);
+            ShowNotAPackage(engine::FormatText(Language::Get("DownloadErrOther"), r.message));
+            return;
         case Outcome::Cancelled:
             engine::Log::Error(r.message);
             return;
         case Outcome::NotAnArchive:
             engine::Log::Error("解压错误 " + r.message);
+            ShowNotAPackage(NotAPackageReason(m_WebRequest.get()));
             return;
         case Outcome::HeaderFailed:
             engine::Log::Error("解压过程中断 " + r.lastEntry);
+            ShowNotAPackage(Language::Get("DownloadErrDamaged"));
             return;
         case Outcome::FolderFailed:
             ShowDialog(Language::Get("DownloadTips1"), r.message);

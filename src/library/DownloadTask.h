@@ -2,9 +2,10 @@
 // gave, saved into the package root "NetDTXFiles", unpacked there with the archive password, and
 // deleted. A package entry owns one from the merge of the server's tree until the next merge
 // replaces it; the download manager runs it and hands its progress and its end to the listeners.
-// The fetch streams into "P.zip.part" and moves on when the manager polls it on the fixed step; the
+// The fetch streams into a part file of a short name fixed for the package (so that a package folder
+// name of any valid length downloads) and moves on when the manager polls it on the fixed step; the
 // save and the unpack run on a worker whose result comes back through the main-thread dispatcher.
-// A run that fails leaves no package folder that looks complete.
+// A run that fails leaves no package folder that looks complete, and tells the player why.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,13 @@ public:
     enum class State : int32_t { Downloading = 0, Unzip = 1, Done = 2 };
     enum class ErrorType : int32_t { None = 0, FileSizeError = 1, NetworkError = 2, CreateFileError = 3 };
 
-    // How long a connect may take and how long a transfer may stall; settings of the program.
+    // How long a connect may take, how long a transfer may stall, how long it may take in all and
+    // the least average rate it must keep after a first while; settings of the program.
     static inline double connectTimeout_s = 30;
     static inline double stallTimeout_s = 60;
+    static inline double deadline_s = 4 * 3600;
+    static inline double minAverageRate = 2048;
+    static inline double rateGrace_s = 30;
     // A body beyond this is cut off when the server announced no size.
     static constexpr int64_t kMaxBodyWithoutSize = int64_t{2} << 30;
 
@@ -50,6 +55,11 @@ public:
     int32_t GetCurrentLength() const;
     // Ends a fetch or an unpack that still runs, without results (the manager at quit).
     void Abandon();
+    // The player's cancel: a fetch that still runs ends with nothing kept and no error dialog; the
+    // task then reaches Done as after a failure. False once the fetch is over (an unpack is not
+    // cancelled: it is on its way to a whole package).
+    bool Cancel();
+    bool Cancelled() const { return m_Cancelled; }
 
     // The last run ended with the package folder complete on storage.
     bool Succeeded() const { return m_Succeeded; }
@@ -58,8 +68,8 @@ public:
 
     State m_State = State::Downloading;
     std::weak_ptr<Folder> m_Folder;  // the library entry; not owned
-    std::string m_ZipFilePath;       // set when saving begins
-    std::string m_ZipFile;
+    std::string m_ZipFilePath;       // the part file being written, set when saving begins
+    std::string m_ZipFile;           // names the package folder; no file is made under this name
     std::string m_RootPath;
     std::string m_Url;
     int32_t m_TotalSize = 0;
@@ -77,10 +87,17 @@ private:
     void OnUnpacked(const PackageUnpacker::Result& result);
     // A failed save of the archive: the errno of the failure and its message.
     void SaveFailed(int error, const std::string& message);
-    std::filesystem::path PartFile() const { return m_ZipFile + ".part"; }
+    // A fetch that failed: errCode and errMsg, the reason in the player's language.
+    void FetchFailed();
+    // The unpack found no archive: the reason, from what the server sent.
+    void ShowNotAPackage(const std::string& reason);
+    // Short names beside the package folder, the same for every attempt at this package.
+    std::filesystem::path PartFile() const;
+    std::filesystem::path ArchiveFile() const;
 
     std::string m_PackageFolder;
     std::unique_ptr<PackageUnpacker> m_Unpacker;
     std::optional<PackageUnpacker::Result> m_UnpackResult;
     bool m_Succeeded = false;
+    bool m_Cancelled = false;
 };

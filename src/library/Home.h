@@ -160,7 +160,8 @@ public:
     // The delete button of a package tile: asks, then deletes the package folder.
     static void OnClickDelete(const ItemPtr& item);
     // Downloads the package of that name again: its old folder goes first, once the download
-    // manager has room and the package has an archive address.
+    // manager has room and the package has an archive address. While it downloads, the player is
+    // asked whether to cancel the download instead.
     static void StartDownload(const std::string& songPkgName, const ItemPtr& listener, bool retry);
     // Hands the entry's download to the manager, with the entry's view, the top bar and `listener`
     // as its listeners; true when the manager took it.

@@ -100,7 +100,14 @@ void Home::StartDownload(const std::string& songPkgName, const ItemPtr& listener
         return;
     }
     if (entry->state == DownloadState::Downloading) {
-        OneButton(Language::Get("Tips"), "该曲包正在下载！");
+        // The player may stop it here; the task goes on to its end as after a failure.
+        const std::weak_ptr<DownloadTask> weakTask = entry->downloadTask;
+        AppServices::Screens().MessageBoxShow(
+            Language::Get("Tips"), Language::Get("CancelDownload"), MessageBoxType::YesOrNo,
+            [weakTask] {
+                if (const auto task = weakTask.lock()) task->Cancel();
+            },
+            nullptr, 30);
         return;
     }
     // Nothing is deleted for a download that cannot start.

@@ -131,6 +131,17 @@ void PackageUnpacker::SetText(std::string text) {
     m_Text = std::move(text);
 }
 
+std::string PackageUnpacker::ShortName(const std::string& packageFolder) {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : packageFolder) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::optional<std::string> PackageUnpacker::SafeEntryPath(const std::string& name) {
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
@@ -223,7 +234,10 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     }
 
     const fs::path destination = job.packageRoot / job.packageFolder;
-    const fs::path staging = destination.parent_path() / ("." + destination.filename().string() + ".unpack");
+    // A package folder name near the longest a name may be leaves no room for the marks around it.
+    std::string hidden = "." + destination.filename().string() + ".unpack";
+    if (hidden.size() > 255) hidden = "." + ShortName(job.packageFolder) + ".unpack";
+    const fs::path staging = destination.parent_path() / hidden;
     fs::remove_all(staging, ec);
     struct StagingRemover {
         const fs::path& folder;

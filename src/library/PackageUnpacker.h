@@ -69,6 +69,10 @@ public:
     // The whole job on the calling thread (tests, the benchmark).
     Result Run(const Job& job);
 
+    // A short name fixed for a package folder (16 hex digits), for what stands beside the package
+    // folder while it is fetched and unpacked, so that a folder name of any valid length fits.
+    static std::string ShortName(const std::string& packageFolder);
+
     // A decoded entry name made relative to the package root: separators made '/', nothing empty.
     // None for an absolute name, a drive letter, a ".." part, a NUL or a control character.
     static std::optional<std::string> SafeEntryPath(const std::string& name);

@@ -71,7 +71,7 @@ void SongDownloadManager::_FixedUpdate() {
         // A finish callback may have changed the list: the task is found again.
         const auto at = std::find(m_DownloadTasks.begin(), m_DownloadTasks.end(), task);
         if (at != m_DownloadTasks.end()) m_DownloadTasks.erase(at);
-        if (task->errCode != DownloadTask::ErrorType::None)
+        if (task->errCode != DownloadTask::ErrorType::None && !task->Cancelled())
             ShowDialog(Language::Get("DownloadErr"), task->errMsg);
     }
 }

@@ -1,7 +1,8 @@
 // The song-package downloads that run now, at most five, in the order they were accepted. Each
 // accepted download runs as a task resumed each frame on the manager's object; every fixed step the
 // manager hands each running download's progress to its listeners, and a download that has ended
-// gets its finish notifications, leaves the list and shows its error, if any. A song start is
+// gets its finish notifications, leaves the list and shows its error, if any (none for one the player
+// cancelled). A song start is
 // refused while any download is listed. The list belongs to the class, so it can be counted before
 // the manager's object exists. Main thread.
 #pragma once

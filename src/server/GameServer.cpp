@@ -86,7 +86,8 @@ bool GameServer::Start(const std::string& bindAddress, int port, std::string& er
         return false;
     }
     auto loop = std::make_unique<server::IoLoop>();
-    auto web = std::make_shared<server::HttpFileServer>(m_Settings.packageFolder);
+    auto web = std::make_shared<server::HttpFileServer>(m_Settings.packageFolder,
+                                                        m_Settings.maxConnectionsPerAddress);
     if (!web->Start(loop->Context(), bindAddress, m_Settings.gameSrvWebPort, error)) {
         if (m_Settings.gameSrvWebPort == 0) return false;
         engine::Log::Warning("server: web port " + std::to_string(m_Settings.gameSrvWebPort) +

@@ -14,7 +14,21 @@ namespace fs = std::filesystem;
 
 namespace server {
 
-HttpFileServer::HttpFileServer(fs::path folder) : m_Folder(std::move(folder)) {}
+namespace {
+
+// IPv4 peers of a dual-stack socket count as the IPv4 address they are.
+std::string PeerAddress(const asio::ip::tcp::socket& socket) {
+    std::error_code ec;
+    asio::ip::address a = socket.remote_endpoint(ec).address();
+    if (ec) return {};
+    if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+    return a.to_string();
+}
+
+}  // namespace
+
+HttpFileServer::HttpFileServer(fs::path folder, int maxPerAddress)
+    : m_Folder(std::move(folder)), m_MaxPerAddress(maxPerAddress) {}
 
 HttpFileServer::~HttpFileServer() = default;
 
@@ -33,22 +47,45 @@ bool HttpFileServer::Start(asio::io_context& io, const std::string& address, int
 }
 
 void HttpFileServer::Accept(asio::ip::tcp::socket socket) {
+    std::string address = PeerAddress(socket);
+    if (address.empty()) return;  // gone already
     auto connection = std::make_shared<HttpConnection>(std::move(socket), shared_from_this());
     {
         std::lock_guard lock(m_Lock);
-        if (m_Stopping || static_cast<int>(m_Open.size()) >= maxConnections) {
+        const auto from = m_PerAddress.find(address);
+        const bool crowded = from != m_PerAddress.end() && from->second >= m_MaxPerAddress;
+        if (m_Stopping || crowded || static_cast<int>(m_Open.size()) >= maxConnections) {
+            if (crowded) engine::Log::Warning("web: too many connections from " + address + ", refused");
             connection->CloseSoon();
             return;
         }
-        m_Open.emplace(connection.get(), connection);
+        ++m_PerAddress[address];
+        m_Open.emplace(connection.get(), Open{connection, std::move(address)});
     }
     connection->Start();
 }
 
 void HttpFileServer::Closed(const HttpConnection* connection) {
     std::lock_guard lock(m_Lock);
-    m_Open.erase(connection);
+    if (const auto it = m_Open.find(connection); it != m_Open.end()) {
+        if (const auto from = m_PerAddress.find(it->second.address);
+            from != m_PerAddress.end() && --from->second <= 0) {
+            m_PerAddress.erase(from);
+        }
+        m_Open.erase(it);
+    }
     m_Changed.notify_all();
+}
+
+int HttpFileServer::OpenCount() {
+    std::lock_guard lock(m_Lock);
+    return static_cast<int>(m_Open.size());
+}
+
+int HttpFileServer::OpenFrom(const std::string& address) {
+    std::lock_guard lock(m_Lock);
+    const auto it = m_PerAddress.find(address);
+    return it == m_PerAddress.end() ? 0 : it->second;
 }
 
 void HttpFileServer::Stop() {
@@ -57,8 +94,8 @@ void HttpFileServer::Stop() {
     {
         std::lock_guard lock(m_Lock);
         m_Stopping = true;
-        for (const auto& [key, weak] : m_Open) {
-            if (auto c = weak.lock()) open.push_back(std::move(c));
+        for (const auto& [key, entry] : m_Open) {
+            if (auto c = entry.connection.lock()) open.push_back(std::move(c));
         }
     }
     for (const auto& c : open) c->CloseSoon();

@@ -1,6 +1,8 @@
 // The server's web port: the song-package archives of one folder served over a small, strict
 // HTTP/1.1 GET and HEAD, on a listener of the server's event loop. One request per connection, a
-// bounded head that must arrive in time, paths only below the folder, a Content-Length always.
+// bounded head that must arrive in time, paths only below the folder, a Content-Length always. Like
+// the game port it admits only so many connections from one address, so idle connections from one
+// peer cannot keep everyone else out.
 #pragma once
 
 #include <asio.hpp>
@@ -21,8 +23,9 @@ class HttpFileServer : public std::enable_shared_from_this<HttpFileServer> {
 public:
     static constexpr int maxConnections = 64;
 
-    // Serves the files below `folder` (which need not exist: then every request is a 404).
-    explicit HttpFileServer(std::filesystem::path folder);
+    // Serves the files below `folder` (which need not exist: then every request is a 404), at most
+    // `maxPerAddress` connections at a time from one peer address.
+    HttpFileServer(std::filesystem::path folder, int maxPerAddress);
     ~HttpFileServer();
     HttpFileServer(const HttpFileServer&) = delete;
     HttpFileServer& operator=(const HttpFileServer&) = delete;
@@ -41,17 +44,27 @@ public:
 
     // A connection has ended.
     void Closed(const HttpConnection* connection);
+    // Connections open now, in all and from one peer address.
+    int OpenCount();
+    int OpenFrom(const std::string& address);
 
 private:
     void Accept(asio::ip::tcp::socket socket);
 
+    struct Open {
+        std::weak_ptr<HttpConnection> connection;
+        std::string address;
+    };
+
     std::filesystem::path m_Folder;
+    const int m_MaxPerAddress;
     std::shared_ptr<TcpListener> m_Listener;
     int m_Port = 0;
     std::mutex m_Lock;
     std::condition_variable m_Changed;
     bool m_Stopping = false;
-    std::unordered_map<const HttpConnection*, std::weak_ptr<HttpConnection>> m_Open;
+    std::unordered_map<const HttpConnection*, Open> m_Open;
+    std::unordered_map<std::string, int> m_PerAddress;
 };
 
 }  // namespace server

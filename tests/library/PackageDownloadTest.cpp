@@ -167,14 +167,14 @@ TEST(PackageDownload, AFailedDownloadLeavesThePackageToDownloadAgain) {
         bool truncate = false;
         int size = 0;            // the size the tree announces
         std::string dialog;      // language key of the title of the dialog shown
-        std::string dialogText;  // part of its text
+        std::string dialogText;  // part of its text, or the language key of all of it
         std::string log;         // part of an error line
         const char* why;
     };
     const auto song = SongEntries("Pack/a");
     const Case cases[] = {
         {"missing.zip", {}, false, 0, "DownloadErr", "404", "", "the server has no such archive"},
-        {"p.zip", song, true, 0, "", "", "解压错误 ", "a truncated archive"},
+        {"p.zip", song, true, 0, "DownloadErr", "DownloadErrDamaged", "解压错误 ", "a truncated archive"},
         {"p.zip",
          {{"Pack/a/a.dtx", Chart("x"), false, "OtherWord1"}},
          false,
@@ -207,7 +207,7 @@ TEST(PackageDownload, AFailedDownloadLeavesThePackageToDownloadAgain) {
          "outside the package",
          "",
          "a drive letter"},
-        {"p.zip", song, false, 10, "DownloadErr", "larger than", "", "a body larger than announced"},
+        {"p.zip", song, false, 10, "DownloadErr", "DownloadErrTooLarge", "", "a body larger than announced"},
         {"p.zip",
          {{"Other/a.dtx", "x"}},
          false,
@@ -235,7 +235,9 @@ TEST(PackageDownload, AFailedDownloadLeavesThePackageToDownloadAgain) {
         } else {
             const auto* d = w.Dialog(Language::Get(c.dialog));
             ASSERT_NE(d, nullptr) << c.dialog;
-            EXPECT_NE(d->des.find(c.dialogText), std::string::npos) << d->des;
+            const std::string text =
+                c.dialogText.starts_with("DownloadErr") ? Language::Get(c.dialogText) : c.dialogText;
+            EXPECT_NE(d->des.find(text), std::string::npos) << d->des;
         }
         if (!c.log.empty()) {
             const auto lines = w.app.LogCapture().Lines();

@@ -80,12 +80,16 @@ struct PackageWorld : LibraryWorld {
 
     // A package the server offers: its archive is `file` of the served folder.
     void Offer(const std::string& folder, const std::string& file, int size = 0) {
+        OfferAt(folder, server->WebAddress() + file, size);
+    }
+    // A package whose archive is at that address.
+    void OfferAt(const std::string& folder, const std::string& address, int size = 0) {
         tree["folderList"].push_back({{"folderid", 1},
                                       {"folderPath", folder},
                                       {"folderName", folder},
                                       {"genre", Home::kHomeGenre},
                                       {"size", size},
-                                      {"folderZipPath", server->WebAddress() + file}});
+                                      {"folderZipPath", address}});
         Home::CombineServerFolderInfo(FolderInfo::FromJson(tree));
     }
 

@@ -3,8 +3,12 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <vector>
 
 #include "server/HttpRequestHead.h"
 #include "server/ServerFixture.h"
@@ -13,17 +17,42 @@ using servertest::ServerFixture;
 
 namespace {
 
-// One request sent whole on a fresh connection; everything the server sends until it closes.
-std::string Exchange(int port, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A connection to the loopback port, from the loopback address `from` when one is given; -1 when
+// none could be made.
+int Connect(int port, const char* from = nullptr) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return "no connection";
+        return -1;
     }
+    return fd;
+}
+
+// Whether the server closes the connection within `wait`, without sending anything.
+bool ClosedByServer(int fd, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) != 1) return false;
+    char byte;
+    return ::recv(fd, &byte, 1, 0) == 0;
+}
+
+// One request sent whole on a fresh connection; everything the server sends until it closes.
+std::string Exchange(int port, const std::string& request, const char* from = nullptr) {
+    const int fd = Connect(port, from);
+    if (fd < 0) return "no connection";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string out;
     char buffer[4096];
@@ -33,8 +62,9 @@ std::string Exchange(int port, const std::string& request) {
     return out;
 }
 
-std::string Get(int port, const std::string& target, const std::string& method = "GET") {
-    return Exchange(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+std::string Get(int port, const std::string& target, const std::string& method = "GET",
+                const char* from = nullptr) {
+    return Exchange(port, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", from);
 }
 
 std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
@@ -132,4 +162,38 @@ TEST_F(ServerFixture, ThePackageTreeNamesTheArchivesOnTheWebPort) {
     EXPECT_FALSE(packages["中文曲包"].contains("zipFile"));
     EXPECT_EQ(packages["demo-pack"]["folderZipPath"], "")
         << "an archive that is not there offers no download";
+}
+
+TEST_F(ServerFixture, TheWebPortAdmitsOnlySoManyConnectionsFromOneAddress) {
+    const auto folder = m_Dir / "packages";
+    testsupport::WriteFile(folder / "rock.zip", "PK-rock-bytes");
+    StartServer([&](ServerSettings& s) {
+        s.packageFolder = folder.string();
+        s.maxConnectionsPerAddress = 4;
+    });
+    const int port = m_Server->WebPort();
+    // Idle connections that send nothing, up to the limit from one address.
+    std::vector<int> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(Connect(port, "127.0.6.1"));
+        ASSERT_GE(idle.back(), 0);
+    }
+    const int extra = Connect(port, "127.0.6.1");
+    ASSERT_GE(extra, 0);
+    EXPECT_TRUE(ClosedByServer(extra, std::chrono::seconds(5))) << "one more from the same address";
+    ::close(extra);
+    for (const int fd : idle) EXPECT_FALSE(ClosedByServer(fd, std::chrono::milliseconds(0)));
+    EXPECT_EQ(StatusLine(Get(port, "/rock.zip", "GET", "127.0.6.2")), "HTTP/1.1 200 OK")
+        << "another address still downloads";
+
+    // A connection that ends makes room for the next from its address.
+    ::close(idle.back());
+    idle.pop_back();
+    std::string again;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((again = StatusLine(Get(port, "/rock.zip", "GET", "127.0.6.1"))) != "HTTP/1.1 200 OK" &&
+           std::chrono::steady_clock::now() < until) {
+    }
+    EXPECT_EQ(again, "HTTP/1.1 200 OK");
+    for (const int fd : idle) ::close(fd);
 }
