@@ -26,8 +26,12 @@ GameScene3& SceneWorld::Start(const runtest::ChartBuilder& chart, const RunSetti
 }
 
 GameScene1& SceneWorld::StartSpline(const runtest::ChartBuilder& chart, const RunSettings& s) {
+    return StartSpline(chart.Write(world->SongDir()), s);
+}
+
+GameScene1& SceneWorld::StartSpline(const Folder& song, const RunSettings& s) {
     LocalConfig::gameStyle = 1;
-    Begin(chart.Write(world->SongDir()), s);
+    Begin(song, s);
     return SplineScene();
 }
 

@@ -41,6 +41,7 @@ public:
     GameScene3& Scene() const;
     // The same with the game style of the spline lane scene; the scene is then GameScene1.
     GameScene1& StartSpline(const runtest::ChartBuilder& chart, const RunSettings& settings = {});
+    GameScene1& StartSpline(const Folder& song, const RunSettings& settings);
     GameScene1& SplineScene() const;
     GameRun& Run() const { return *GameRun::m_Run; }
     // The chip of the song's list at that index.
