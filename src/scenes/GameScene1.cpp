@@ -194,6 +194,7 @@ void GameScene1::Init(BaseGameLogic* logic) {
     if (!run) return;
     openLanes = run->openLanes;
     RunServices::Screens().VideoStop();
+    engine::Log::Info(engine::FormatText("The spline lane scene plays {0} lanes", openLanes.size()));
 
     // Judgement texts, lane by lane.
     if (judgeTextRoot) {
