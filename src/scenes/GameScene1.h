@@ -65,6 +65,8 @@ public:
     void CreateEffects(const std::vector<Kessaro::CChip*>& fillIns) override;
     void PlayEffect(Kessaro::CChip& chip) override;
     void OnHitEvent(EInputDevice type, HitEvent hit) override;
+    // The logic neither flips this scene nor gives it the write-mode chips.
+    bool IsSplineLaneScene() const override { return true; }
 
     // --- Its own
     void PlayEffect(int id);

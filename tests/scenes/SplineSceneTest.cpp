@@ -366,3 +366,18 @@ TEST(SplineScene, ATapOnAPadAtTheJudgeLineHitsThatPadAndAMinimisedWindowTakesNoT
     EXPECT_TRUE(world.world->trace.Starting("Sound.PlayDrumPad").empty());
     rt.SetScreenSize(w, h);
 }
+
+TEST(SplineScene, TheReverseScrollAndWriteModeLeaveTheCurveAlone) {
+    scenetest::SceneWorld world;
+    GameScene1& scene = world.StartSpline(Song());
+    CChip chip(EChannel::Snare);
+    Shown(scene, chip, 6);
+    const glm::vec3 at = scene.m_ObjPool.Find(chip)->transform().localPosition();
+    world.Run().OnFlip();
+    EXPECT_FALSE(world.Run().isFlip);
+    EXPECT_EQ(scene.m_Flip, 1);
+    ExpectNear(scene.m_ObjPool.Find(chip)->transform().localPosition(), at);
+    world.Run().OnWriting();
+    EXPECT_FALSE(world.Run().isFlip);
+    EXPECT_NE(scene.m_ObjPool.Find(chip), nullptr) << "no write mode here: the shown chips stay";
+}
