@@ -381,3 +381,30 @@ TEST(SplineScene, TheReverseScrollAndWriteModeLeaveTheCurveAlone) {
     EXPECT_FALSE(world.Run().isFlip);
     EXPECT_NE(scene.m_ObjPool.Find(chip), nullptr) << "no write mode here: the shown chips stay";
 }
+
+TEST(SplineScene, TheHoldAndDragZoomBlendsTheCameraBetweenItsTwoPoses) {
+    scenetest::SceneWorld world;
+    GameScene1& scene = world.StartSpline(Song());
+    auto& pointer = world.world->app.Runtime().Pointer();
+    const float rigX = scene.m_CameraAnim1->transform().localPosition().x;
+    // Nothing in the scene calls the zoom: the test passes each frame's touches to it.
+    const auto frame = [&] {
+        world.world->driver.Step(0.01);
+        scene.TouchHoldChangeGameMode();
+    };
+    const glm::vec2 start{600, 200};
+    pointer.PushTouch(3, engine::TouchPhase::Began, start);
+    frame();
+    for (int i = 0; i < 110; ++i) frame();  // held still for more than a second
+    pointer.PushTouch(3, engine::TouchPhase::Moved, start + glm::vec2(0, 100));
+    frame();
+    ASSERT_NEAR(scene.CameraScale(), 0.5f, 1e-5);
+    const glm::vec3 rig = scene.m_CameraAnim1->transform().localPosition();
+    EXPECT_FLOAT_EQ(rig.x, rigX) << "x is kept";
+    EXPECT_NEAR(rig.y, (7.34f + 4.41f) / 2, 1e-4);
+    EXPECT_NEAR(rig.z, (0.09f - 5.78f) / 2, 1e-4);
+    EXPECT_NEAR(scene.m_Camera1->transform().localEulerAngles().x, (70 + 31) / 2.0f, 0.01f);
+    EXPECT_NEAR(scene.m_Camera1->fieldOfView, (60 + 30.4f) / 2, 1e-4);
+    pointer.PushTouch(3, engine::TouchPhase::Ended, start);
+    frame();
+}
