@@ -88,6 +88,11 @@ for y in range(h // 8, h, 4):
 edge = max(max(px(x, h // 3)) for x in range(0, w // 16))
 assert edge < 80, f"the backdrop beside the track is lit ({edge})"
 assert coloured > 300, f"only {coloured} strongly coloured samples on the track"
+if sys.argv[2] == "spline":
+    # The spline lane scene's wide track runs out of the window's lower left corner: its rail glows
+    # there, where the default lane scene leaves the backdrop dark.
+    rail = max(max(px(x, h * 95 // 100)) for x in range(0, w // 5))
+    assert rail > 150, f"no track rail in the lower left ({rail})"
 print(f"window {w}x{h}, {coloured} coloured samples on the track")
 PY
 echo "$song in a window: $line: ok"
