@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "charts/CChip.h"
+#include "core/LocalConfig.h"
 #include "engine/Runtime.h"
 #include "engine/anim/Animation.h"
 #include "engine/input/PointerInput.h"
@@ -407,4 +408,42 @@ TEST(SplineScene, TheHoldAndDragZoomBlendsTheCameraBetweenItsTwoPoses) {
     EXPECT_NEAR(scene.m_Camera1->fieldOfView, (60 + 30.4f) / 2, 1e-4);
     pointer.PushTouch(3, engine::TouchPhase::Ended, start);
     frame();
+}
+
+TEST(SplineScene, ThroughASongThePoolsStopGrowingAndNoBeatLineIsEverMade) {
+    ChartBuilder chart;
+    chart.Bpm(150).Bgm(1);
+    for (int bar = 1; bar <= 24; ++bar) {
+        chart.Chips(bar, dtx::kSnare, "0101010101010101")
+            .Chips(bar, dtx::kHiHat, "01010101")
+            .Chips(bar, dtx::kBassDrum, "0100000001000000");
+    }
+    scenetest::SceneWorld world;
+    LocalConfig::isShowBarLine = true;
+    scenetest::RunSettings settings;
+    settings.autoPlay = true;
+    GameScene1& scene = world.StartSpline(chart, settings);
+    const auto objects = [&] { return scene.lineListRoot->childCount(); };
+    world.StepToTime(9000);
+    const size_t warm = objects();
+    ASSERT_GT(warm, 20u);
+    bool barShown = false;
+    for (double t = 9000; t < 30000; t += 500) {
+        world.StepToTime(t);
+        EXPECT_EQ(objects(), warm) << "at " << t << " ms";
+        size_t parked = 0;
+        for (EChannel c : {EChannel::Snare, EChannel::HiHatClose, EChannel::BassDrum, EChannel::BarLine})
+            parked += scene.m_ObjPool.ParkedCount(c);
+        EXPECT_EQ(parked + scene.m_ObjPool.ShownCount(), warm);
+        EXPECT_EQ(scene.m_ObjPool.ParkedCount(EChannel::BeatLine), 0u);
+        for (const auto& [chip, object] : scene.m_ObjPool.Shown()) {
+            EXPECT_NE(chip->Channel, EChannel::BeatLine);
+            barShown = barShown || chip->Channel == EChannel::BarLine;
+            // Auto play takes each drum chip away at the judge line.
+            if (chip->Channel != EChannel::BarLine) {
+                EXPECT_GT(chip->DistanceFromBar, -0.5f);
+            }
+        }
+    }
+    EXPECT_TRUE(barShown) << "bar lines ride the curve";
 }
