@@ -27,7 +27,6 @@ public:
     static GameSceneJumpNumber* Create(engine::GameObject& parent);
     static const std::vector<engine::LayoutRequirement>& LayoutNeeds();
 
-    std::unique_ptr<engine::Component> Clone() const override { return nullptr; }
     void FixedUpdate() override;
 
     // Hidden, showing 0, without jumps.
