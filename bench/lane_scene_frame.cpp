@@ -4,7 +4,8 @@
 // For the start, the middle and the end of the song it prints the time of a whole frame (the run's
 // scheduling, the scene's placement and pools, the draw-list build) and of the draw-list build
 // alone, and the heap allocations of each frame, counted by a replaced global operator new; the
-// start includes the frames in which the pools fill. The same run on the null scene shows what of it
+// start includes the frames in which the pools fill. The spline lane scene of game style 1 plays the
+// same song beside them. The same run on the null scene shows what of it
 // is the run's own. Last, the null scene and the default lane scene once more without auto play: a
 // drummer hits every drum chip through the input bus ("PadEvent") in the frame its time comes, and
 // the heap allocations of each hit (judgement, score, gauge, the scene's queued work) are counted
@@ -33,6 +34,7 @@
 #include "game/GameRunConfig.h"
 #include "game/RunDriver.h"
 #include "game/RunServices.h"
+#include "scenes/GameScene1.h"
 #include "scenes/GameScene3.h"
 #include "scenes/LaneScenes.h"
 #include "support/TestApp.h"
@@ -117,9 +119,9 @@ void EndRun() {
     LocalConfig::RestoreDefaults();
 }
 
-// False when the run did not start (on the default lane scene, unless `laneScene` is false). With
-// `hits`, auto play is off and every drum chip is hit through the input bus instead.
-bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool hits = false) {
+// False when the run did not start (on the lane scene of the game style, unless `laneScene` is
+// false). With `hits`, auto play is off and every drum chip is hit through the input bus instead.
+bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool hits = false, int style = 0) {
     testsupport::TestAppOptions appOptions;
     appOptions.dataFolder = CHIPFALL_BUILD_DATA_DIR;
     appOptions.screenWidth = 1280;
@@ -131,6 +133,7 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
     LocalConfig::gameDifficulty = difficulty;
     LocalConfig::bAutoPlay = !hits;
     LocalConfig::bMute = true;
+    LocalConfig::gameStyle = style;
     GameRules::SetGameRules(gametest::SampleGameConfig());
     LaneScenes scenes;
     if (laneScene) RunServices::Install(static_cast<IRunScenes*>(&scenes));
@@ -147,8 +150,9 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
     }
     GameRun& run = *GameRun::m_Run;
     auto* scene = dynamic_cast<GameScene3*>(GameRun::m_GameScene);
-    if (laneScene && !scene) {
-        std::printf("%s: the run has no default lane scene\n", track);
+    auto* curve = dynamic_cast<GameScene1*>(GameRun::m_GameScene);
+    if (laneScene && (style == 1 ? !curve : !scene)) {
+        std::printf("%s: the run has not the lane scene of its style\n", track);
         EndRun();
         return false;
     }
@@ -206,12 +210,13 @@ bool PlayThrough(const char* track, int difficulty, bool laneScene = true, bool 
         Measure(segment->frame, [&] { driver.Step(kDt); });
         Measure(segment->build, [&] { engine::DrawListBuilder::Build(app.Runtime(), scratch); });
         if (scene) mostShown = std::max(mostShown, scene->m_ObjPool.ShownCount());
+        if (curve) mostShown = std::max(mostShown, curve->m_ObjPool.ShownCount());
     }
     std::printf("%s: %ld drum chips, %zu chips in all", track, static_cast<long>(drums),
                 run.songFile.listChip.size());
-    if (scene) {
+    if (scene || curve) {
         std::printf("; at most %zu shown at once, %zu chip objects", mostShown,
-                    scene->lineListRoot->childCount());
+                    (scene ? scene->lineListRoot : curve->lineListRoot)->childCount());
     }
     std::printf("\n");
     for (auto& s : segments) {
@@ -238,8 +243,9 @@ int main() {
     std::printf("Default lane scene: one frame of 1/60 s on the CPU side (null renderer)\n");
     const bool straight = PlayThrough("straight track", 0);
     const bool spline = PlayThrough("spline track", 1);
+    const bool curve = PlayThrough("spline lane scene (game style 1)", 0, true, false, 1);
     const bool alone = PlayThrough("the run alone, null scene", 0, false);
     const bool aloneHits = PlayThrough("the run alone with pad hits, null scene", 0, false, true);
     const bool sceneHits = PlayThrough("straight track with pad hits", 0, true, true);
-    return straight && spline && alone && aloneHits && sceneHits ? 0 : 1;
+    return straight && spline && curve && alone && aloneHits && sceneHits ? 0 : 1;
 }

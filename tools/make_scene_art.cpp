@@ -1,8 +1,9 @@
 // chipfall-make-scene-art: draws the pictures of the lane scenes into the build's data folder:
 // chips in per-lane colours with their soft, accent and glint variants, cymbal shapes, pads, the
 // judge line with its 9-pixel ends and its glow, bar and beat lines, the scrolling lane-line
-// texture, the track mask, track lights, the backdrop, particle sprites, the judgement texts and
-// digits (drawn with a free font from Debian), and a demo skin in warm colours.
+// texture, the track mask, the spline scene's curved track, track lights, the backdrop, particle
+// sprites, the judgement texts and digits (drawn with a free font from Debian), and a demo skin in
+// warm colours.
 //   chipfall-make-scene-art --font FILE.ttf --out DATA_DIR
 // Everything is drawn from shapes here; nothing is read but the font.
 #include <SDL.h>
@@ -350,6 +351,26 @@ Canvas DrawTrackMask() {
     return pic;
 }
 
+// The curved track of the spline lane scene: eight lane strips of dark glass, each faintly tinted
+// in its lane's colour, thin seams between them and glowing rails at both edges (u across).
+Canvas DrawSplineTrack() {
+    constexpr int kW = 256, kLane = kW / 8;
+    Canvas pic(kW, 8);
+    pic.Paint([&](float px, float /*py*/) {
+        const int lane = std::clamp(static_cast<int>(px) / kLane, 0, 7);
+        const float inLane = px - static_cast<float>(lane * kLane);
+        const float seam = std::exp(-std::pow(std::min(inLane, kLane - inLane) / 1.2f, 2));
+        const float edge = std::min(px, kW - px);
+        const float rail = std::exp(-std::pow((edge - 4) / 2.0f, 2));
+        Rgba out = Mix(Hex(lane % 2 ? 0x0C1128 : 0x10163A), Hex(kLanes[lane].colour), 0.12f);
+        out.a = 0.9f * Smooth(0, 2, edge);
+        out = Mix(out, WithAlpha(Hex(0x8FA8D8), out.a), seam * 0.45f);
+        out = Mix(out, WithAlpha(Hex(0x7FD8FF), std::max(out.a, rail)), rail * 0.85f);
+        return out;
+    });
+    return pic;
+}
+
 // The light of a lane after a hit: white, brightest at the judge line, fading up the lane.
 Canvas DrawTrackLight() {
     Canvas pic(100, 400);
@@ -532,6 +553,7 @@ int main(int argc, char** argv) {
     w.Put(scene + "BeatLine.png", DrawBar(0.55f));
     w.Put(scene + "LaneLine.png", DrawLaneLine());
     w.Put(scene + "TrackMask.png", DrawTrackMask());
+    w.Put(scene + "SplineTrack.png", DrawSplineTrack());
     w.Put(scene + "TrackLight.png", DrawTrackLight());
     w.Put(scene + "Backdrop.png", DrawBackdrop());
     w.Put(scene + "Particle/Dot.png", DrawDot());

@@ -1,6 +1,7 @@
-// The lane scenes the scene factory gives drum runs in the program: the default lane scene for
-// factory number 3; the other numbers keep the null scene until their own scenes exist. It owns
-// the skin cache, so that a skin's pictures are read once for all runs.
+// The lane scenes the scene factory gives drum runs in the program: the spline lane scene for
+// factory number 1 and the default lane scene for number 3; the other numbers keep the null scene
+// until their own scenes exist. It owns the skin cache, so that a skin's pictures are read once for
+// all runs.
 #pragma once
 
 #include "game/IRunScenes.h"

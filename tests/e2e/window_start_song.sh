@@ -7,8 +7,10 @@
 # closed window would, and must quit in order. Every chip is judged; a window frame can come late on
 # a slow software renderer, so the drummer's hits may be late too, yet most must land. With
 # "picture", the song's chart shows its own background picture (the demo sky) from the start, and
-# the picture must show that sky's colours beside the track instead of the dark backdrop.
-#   window_start_song.sh GAME SERVER CHART_TOOL PATH CHART AT SHOTS [picture]
+# the picture must show that sky's colours beside the track instead of the dark backdrop. With
+# "spline", the settings file of the fresh data folder chooses game style 1 before the start: the
+# song plays on the spline lane scene, and its picture is kept as window-PATH-spline.png.
+#   window_start_song.sh GAME SERVER CHART_TOOL PATH CHART AT SHOTS [picture|spline]
 set -euo pipefail
 game="$1"; server="$2"; chart_tool="$3"; song="$4"; chart="$5"; at="$6"; shots="$7"; look="${8:-track}"
 . "$(dirname "$0")/lib.sh"
@@ -20,6 +22,11 @@ e2e_start_server "$server"
 if [ -z "${DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then export SDL_VIDEODRIVER=offscreen; fi
 mkdir -p "$shots"
 shot="$shots/window-$(basename "$song").png"
+if [ "$look" = spline ]; then
+  shot="$shots/window-$(basename "$song")-spline.png"
+  mkdir -p "$dir/game/Configs"
+  echo '{"gameStyle": 1}' >"$dir/game/Configs/LocalConfig.json"
+fi
 rm -f "$shot"
 # The timed quit only ends a game that hangs.
 SDL_AUDIODRIVER=dummy "$game" --data "$dir/game" --server-port "$port" --feed-port 0 \
@@ -38,6 +45,11 @@ e2e_wait_for_line "$log" 'Start song: results ' 120 "$game_pid" || fail "the gam
 e2e_quit_in_order "$game_pid" "$dir/game.txt" "$log"
 game_pid=
 
+if [ "$look" = spline ]; then
+  grep -q 'The spline lane scene plays 8 lanes' "$log" || fail "the song did not play on the spline lane scene"
+else
+  grep -q 'The spline lane scene plays' "$log" && fail "the song played on the spline lane scene"
+fi
 line=$(sed -n 's/.*Start song: results \(perfect=.*\)$/\1/p' "$log")
 read -r perfect good miss maxcombo score < <(echo "$line" | sed 's/[a-z]*=//g')
 chips=$("$chart_tool" "$dir/game/DTXFiles/$song/$chart" |
@@ -76,6 +88,11 @@ for y in range(h // 8, h, 4):
 edge = max(max(px(x, h // 3)) for x in range(0, w // 16))
 assert edge < 80, f"the backdrop beside the track is lit ({edge})"
 assert coloured > 300, f"only {coloured} strongly coloured samples on the track"
+if sys.argv[2] == "spline":
+    # The spline lane scene's wide track runs out of the window's lower left corner: its rail glows
+    # there, where the default lane scene leaves the backdrop dark.
+    rail = max(max(px(x, h * 95 // 100)) for x in range(0, w // 5))
+    assert rail > 150, f"no track rail in the lower left ({rail})"
 print(f"window {w}x{h}, {coloured} coloured samples on the track")
 PY
 echo "$song in a window: $line: ok"

@@ -11,7 +11,9 @@
 
 #include "engine/layout/LayoutValidator.h"
 #include "program/Scenes.h"
+#include "scenes/GameScene1.h"
 #include "scenes/GameScene3.h"
+#include "scenes/GameSceneJumpNumber.h"
 #include "support/TestApp.h"
 #include "ui/dialogs/HelpUI.h"
 #include "ui/dialogs/MessageBox.h"
@@ -68,7 +70,9 @@ const std::vector<Loader>& Loaders() {
         {ToneSettingUI::kLayout, ToneSettingUI::LayoutNeeds()},
         {DeviceChangeUI::kLayout, DeviceChangeUI::LayoutNeeds()},
         {DeviceMgrUI::kLayout, DeviceMgrUI::LayoutNeeds()},
+        {GameScene1::kLayout, GameScene1::LayoutNeeds()},
         {GameScene3::kLayout, GameScene3::LayoutNeeds()},
+        {GameSceneJumpNumber::kLayout, GameSceneJumpNumber::LayoutNeeds()},
     };
     return kLoaders;
 }

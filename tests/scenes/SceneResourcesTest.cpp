@@ -13,7 +13,9 @@
 #include "engine/layout/LayoutLibrary.h"
 #include "engine/layout/LayoutValidator.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/spline/Spline.h"
 #include "game/NullGameScene.h"
+#include "scenes/GameScene1.h"
 #include "scenes/GameScene3.h"
 #include "scenes/SceneWorld.h"
 #include "scenes/parts/FillInEffects.h"
@@ -56,6 +58,21 @@ TEST(SceneResources, TheLayoutHasEveryPartTheSceneLooksUp) {
     EXPECT_TRUE(app.LogCapture().Lines().empty());
 }
 
+TEST(SceneResources, TheSplineSceneLayoutHasEveryPartTheSceneLooksUp) {
+    testsupport::TestApp app;
+    engine::LayoutValidator validator(app.Runtime());
+    for (const auto& p : validator.Check(GameScene1::kLayout, GameScene1::LayoutNeeds())) {
+        ADD_FAILURE() << p.path << ": " << p.what;
+    }
+    auto& root = app.Runtime().CreateObject("GameScene1");
+    GameScene1* scene = GameScene1::Create(root, nullptr);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(app.LogCapture().Lines().empty());
+    EXPECT_EQ(scene->m_SineLines.size(), 9u);
+    ASSERT_NE(scene->m_Spline, nullptr);
+    EXPECT_GT(scene->m_Spline->Length(), 33.5f) << "a curve, longer than the straight track";
+}
+
 TEST(SceneResources, TheEffectsAreParticleEffectsNamedAsTheirNumbers) {
     testsupport::TestApp app;
     engine::LayoutValidator validator(app.Runtime());
@@ -76,7 +93,7 @@ TEST(SceneResources, TheEffectsAreParticleEffectsNamedAsTheirNumbers) {
 
 TEST(SceneResources, EveryPictureTheLayoutsNameIsDrawnAtItsStatedSize) {
     const fs::path source = CHIPFALL_DATA_DIR, built = CHIPFALL_BUILD_DATA_DIR;
-    std::vector<std::string> layouts = {GameScene3::kLayout};
+    std::vector<std::string> layouts = {GameScene3::kLayout, GameScene1::kLayout};
     for (const char* e : kEffects) layouts.emplace_back(e);
     int checked = 0;
     for (const auto& layout : layouts) {
@@ -103,20 +120,25 @@ TEST(SceneResources, EveryPictureTheLayoutsNameIsDrawnAtItsStatedSize) {
     EXPECT_GT(checked, 60);
 }
 
-TEST(SceneResources, TheFactoryGivesTheDefaultSceneForNumberThreeOnly) {
+TEST(SceneResources, TheFactoryGivesTheSplineSceneForStyleOneAndTheDefaultOtherwise) {
     scenetest::SceneWorld world;
     runtest::ChartBuilder chart;
     chart.Bpm(120).Bgm(1).Chips(2, runtest::dtx::kSnare, "01");
     world.Start(chart);
     EXPECT_NE(dynamic_cast<GameScene3*>(GameRun::m_GameScene), nullptr);
-    // The spline lane style keeps the null scene until it has its own.
+    EXPECT_EQ(dynamic_cast<NullGameScene*>(GameRun::m_GameScene), nullptr);
     LocalConfig::gameStyle = 1;
     GameRunConfig options(chart.Write(world.world->SongDir(), "other.dtx"));
     ASSERT_TRUE(GameRun::EnterGameScene(options));
     ASSERT_TRUE(world.world->driver.StepUntil([] { return !GameRun::IsStarting(); }, 2));
-    auto* headless = dynamic_cast<NullGameScene*>(GameRun::m_GameScene);
-    ASSERT_NE(headless, nullptr);
-    EXPECT_EQ(headless->SceneNumber(), 1);
+    EXPECT_NE(dynamic_cast<GameScene1*>(GameRun::m_GameScene), nullptr);
+    EXPECT_EQ(dynamic_cast<NullGameScene*>(GameRun::m_GameScene), nullptr);
+    // Any other style is the default scene again.
+    LocalConfig::gameStyle = 0;
+    GameRunConfig again(chart.Write(world.world->SongDir(), "third.dtx"));
+    ASSERT_TRUE(GameRun::EnterGameScene(again));
+    ASSERT_TRUE(world.world->driver.StepUntil([] { return !GameRun::IsStarting(); }, 2));
+    EXPECT_NE(dynamic_cast<GameScene3*>(GameRun::m_GameScene), nullptr);
 }
 
 TEST(SceneResources, WithoutItsLayoutThereIsNoScene) {

@@ -25,7 +25,28 @@ GameScene3& SceneWorld::Start(const runtest::ChartBuilder& chart, const RunSetti
     return Start(chart.Write(world->SongDir()), s);
 }
 
+GameScene1& SceneWorld::StartSpline(const runtest::ChartBuilder& chart, const RunSettings& s) {
+    return StartSpline(chart.Write(world->SongDir()), s);
+}
+
+GameScene1& SceneWorld::StartSpline(const Folder& song, const RunSettings& s) {
+    LocalConfig::gameStyle = 1;
+    Begin(song, s);
+    return SplineScene();
+}
+
+GameScene1& SceneWorld::SplineScene() const {
+    auto* scene = dynamic_cast<GameScene1*>(GameRun::m_GameScene);
+    if (!scene) throw std::runtime_error("the run has no spline lane scene");
+    return *scene;
+}
+
 GameScene3& SceneWorld::Start(const Folder& song, const RunSettings& s) {
+    Begin(song, s);
+    return Scene();
+}
+
+void SceneWorld::Begin(const Folder& song, const RunSettings& s) {
     LocalConfig::laneNumber = s.lanes;
     LocalConfig::bTouch = s.touch;
     LocalConfig::b3D = s.perspective;
@@ -43,7 +64,6 @@ GameScene3& SceneWorld::Start(const Folder& song, const RunSettings& s) {
                    GameRun::m_Run->GetGameState() == GameState::Playing;
         },
         5.0));
-    return Scene();
 }
 
 GameScene3& SceneWorld::Scene() const {

@@ -1,4 +1,4 @@
-// Play runs on the real default lane scene for the scene tests: the run world of the game tests
+// Play runs on the real lane scenes for the scene tests: the run world of the game tests
 // (recording screens, sound and online side, the sample rules, the frame driver) with the lane
 // scenes installed, the start sequence run to its end, and the scene at hand.
 #pragma once
@@ -11,6 +11,7 @@
 #include "game/ChartBuilder.h"
 #include "game/GameRun.h"
 #include "game/RunFakes.h"
+#include "scenes/GameScene1.h"
 #include "scenes/GameScene3.h"
 #include "scenes/LaneScenes.h"
 
@@ -38,6 +39,10 @@ public:
     GameScene3& Start(const runtest::ChartBuilder& chart, const RunSettings& settings = {});
     GameScene3& Start(const Folder& song, const RunSettings& settings);
     GameScene3& Scene() const;
+    // The same with the game style of the spline lane scene; the scene is then GameScene1.
+    GameScene1& StartSpline(const runtest::ChartBuilder& chart, const RunSettings& settings = {});
+    GameScene1& StartSpline(const Folder& song, const RunSettings& settings);
+    GameScene1& SplineScene() const;
     GameRun& Run() const { return *GameRun::m_Run; }
     // The chip of the song's list at that index.
     Kessaro::CChip& Chip(size_t index) const;
@@ -50,6 +55,9 @@ public:
     bool LogHas(std::string_view part) const;
     // A judged hit on the pad at the run clock now, as the logic hands it to the scene.
     void Hit(EPad pad);
+
+    // The settings, then the start sequence until the run plays.
+    void Begin(const Folder& song, const RunSettings& settings);
 
     std::unique_ptr<runtest::RunWorld> world;
     LaneScenes lanes;

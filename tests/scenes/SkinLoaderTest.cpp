@@ -224,3 +224,19 @@ TEST(Skins, TheBuiltInLookReadsNoFileAndTheDemoSkinReplacesEveryPart) {
     EXPECT_TRUE(FromSkin(scene.judgeLineChild));
     EXPECT_EQ(world.lanes.Skins().FilesRead(), 17 * 2 + 8 + 2);
 }
+
+TEST(Skins, TheSplineLaneSceneTakesTheDemoSkinOnEveryPart) {
+    scenetest::SceneWorld world;
+    const fs::path packaged = fs::path(CHIPFALL_BUILD_DATA_DIR) / DemoSkin::kFolder;
+    DemoSkin::InstallMissing(packaged, AppConst::SkinPath());
+    LocalConfig::skin = "Sunset";
+    GameScene1& scene = world.StartSpline(Song());
+    ASSERT_EQ(scene.noteTemp.size(), 17u);
+    for (engine::GameObject* t : scene.noteTemp) {
+        EXPECT_TRUE(FromSkin(t)) << t->name();
+        EXPECT_TRUE(FromSkin(t->GetChild(0))) << t->name();
+    }
+    for (engine::GameObject* pad : scene.m_Pads) EXPECT_TRUE(FromSkin(pad)) << pad->parent()->name();
+    EXPECT_TRUE(FromSkin(scene.judgeLine));
+    EXPECT_TRUE(FromSkin(scene.judgeLineChild));
+}
