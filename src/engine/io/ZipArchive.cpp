@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -75,6 +76,7 @@ std::optional<ZipArchive::Entry> ZipArchive::Stat(uint64_t index, std::string& e
     entry.isDirectory =
         !entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\');
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
@@ -85,19 +87,46 @@ std::optional<ZipArchive::Entry> ZipArchive::Stat(uint64_t index, std::string& e
 }
 
 std::unique_ptr<ZipArchive::Reader> ZipArchive::OpenEntry(uint64_t index, std::string& error) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    std::unique_lock lock(TimeLock());
+    const bool stated = zip_stat_index(Z(m_Archive), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+    lock.unlock();
+    if (!stated) {
+        error = ArchiveError(Z(m_Archive));
+        return nullptr;
+    }
     zip_file_t* file = zip_fopen_index(Z(m_Archive), index, 0);
     if (!file) {
         error = ArchiveError(Z(m_Archive));
         return nullptr;
     }
-    return std::unique_ptr<Reader>(new Reader(file));
+    return std::unique_ptr<Reader>(new Reader(file, st.size));
 }
 
 ZipArchive::Reader::~Reader() { zip_fclose(F(m_File)); }
 
 int64_t ZipArchive::Reader::Read(void* buffer, uint64_t size) {
-    const zip_int64_t n = zip_fread(F(m_File), buffer, size);
-    if (n < 0) m_Error = zip_file_strerror(F(m_File));
+    if (size == 0) return 0;
+    if (m_Left == 0) {
+        // The declared end: one byte more would be data the header did not announce.
+        char extra = 0;
+        const zip_int64_t n = zip_fread(F(m_File), &extra, 1);
+        if (n < 0) {
+            m_Error = zip_file_strerror(F(m_File));
+            return -1;
+        }
+        if (n == 0) return 0;
+        m_Overran = true;
+        m_Error = "the entry holds more data than its declared size";
+        return -1;
+    }
+    const zip_int64_t n = zip_fread(F(m_File), buffer, std::min(size, m_Left));
+    if (n < 0) {
+        m_Error = zip_file_strerror(F(m_File));
+        return n;
+    }
+    m_Left -= static_cast<uint64_t>(n);
     return n;
 }
 
