@@ -207,15 +207,21 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     ec = m_Files.Rename(job.bodyFile, job.zipFile);
     if (ec) return Fail(Outcome::SaveFailed, ec.message(), {}, ec.value());
 
+    // Refused before the directory is read: its reading costs time and memory for every entry, and
+    // a bomb of tiny entries has a great many.
+    const auto tooMany = [&](uint64_t count) {
+        return Fail(Outcome::TooManyEntries, "the archive holds " + std::to_string(count) + " entries");
+    };
+    if (const auto declared = engine::ZipArchive::DeclaredCount(job.zipFile);
+        declared && *declared > job.limits.maxEntries) {
+        return tooMany(*declared);
+    }
     std::string error;
     const auto archive = engine::ZipArchive::Open(job.zipFile, job.password, error);
     if (!archive) return Fail(Outcome::NotAnArchive, error);
     const uint64_t count = archive->Count();
     if (count == 0) return Fail(Outcome::NotAnArchive, "the archive holds no entry");
-    // Refused before any header is read: each costs time, and a bomb of tiny entries has many.
-    if (count > job.limits.maxEntries) {
-        return Fail(Outcome::TooManyEntries, "the archive holds " + std::to_string(count) + " entries");
-    }
+    if (count > job.limits.maxEntries) return tooMany(count);
 
     // Every name is checked before anything is written.
     std::vector<Planned> plan;

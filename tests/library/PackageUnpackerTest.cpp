@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/io/FileSync.h"
+#include "engine/io/ZipArchive.h"
 #include "library/Leftovers.h"
 #include "library/PackageUnpacker.h"
 #include "library/PackageWorld.h"
@@ -256,6 +258,85 @@ TEST(PackageUnpacker, ACancelLeavesTheUnpackFolderForTheNextStartsSweep) {
 
     EXPECT_GT(library::SweepPackageLeftovers(root.Path(), nullptr), 0);
     EXPECT_EQ(Tree(root.Path()), std::vector<std::string>{});
+}
+
+// Rewrites the archive's end as a 64-bit archive has it: a 64-bit end record and its locator before
+// an end record whose fields say "see the 64-bit record".
+void EndAsZip64(const fs::path& zip) {
+    std::string bytes = testsupport::ReadFile(zip);
+    ASSERT_GE(bytes.size(), 22u);
+    const size_t end = bytes.size() - 22;
+    ASSERT_EQ(bytes.compare(end, 4, "PK\x05\x06"), 0) << "an end record without a comment";
+    const auto le = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return v;
+    };
+    const uint64_t count = le(end + 10, 2), size = le(end + 12, 4), offset = le(end + 16, 4);
+    std::string out = bytes.substr(0, end);
+    const auto put = [&](uint64_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    const uint64_t record = out.size();
+    put(0x06064b50, 4), put(44, 8), put(45, 2), put(45, 2), put(0, 4), put(0, 4);
+    put(count, 8), put(count, 8), put(size, 8), put(offset, 8);
+    put(0x07064b50, 4), put(0, 4), put(record, 8), put(1, 4);
+    put(0x06054b50, 4), put(0, 2), put(0, 2), put(0xFFFF, 2), put(0xFFFF, 2);
+    put(0xFFFFFFFF, 4), put(0xFFFFFFFF, 4), put(0, 2);
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << out;
+}
+
+TEST(ZipArchive, TheDeclaredCountIsReadFromTheEndRecordAlone) {
+    testsupport::TempDir dir;
+    const auto many = [](int n) {
+        std::vector<librarytest::ZipEntry> entries;
+        for (int i = 0; i < n; ++i) entries.push_back({"P/" + std::to_string(i), ""});
+        return entries;
+    };
+    struct Case {
+        const char* why;
+        std::function<void(const fs::path&)> make;
+        std::optional<uint64_t> count;
+    };
+    const Case cases[] = {
+        {"a small archive", [&](const fs::path& f) { MakeZip(f, many(3)); }, 3},
+        {"the count in the 64-bit record",
+         [&](const fs::path& f) {
+             MakeZip(f, many(3));
+             EndAsZip64(f);
+         },
+         3},
+        {"an archive with a comment",
+         [&](const fs::path& f) {
+             MakeZip(f, many(2));
+             zip_t* z = zip_open(f.c_str(), 0, nullptr);
+             ASSERT_NE(z, nullptr);
+             const std::string comment(300, 'c');
+             ASSERT_EQ(zip_set_archive_comment(z, comment.data(), static_cast<zip_uint16_t>(comment.size())),
+                       0);
+             ASSERT_EQ(zip_close(z), 0);
+         },
+         2},
+        {"no archive", [](const fs::path& f) { testsupport::WriteFile(f, std::string(5000, 'x')); },
+         std::nullopt},
+        {"an archive cut before its end",
+         [&](const fs::path& f) {
+             MakeZip(f, many(3));
+             fs::resize_file(f, fs::file_size(f) - 10);
+         },
+         std::nullopt},
+        {"an empty file", [](const fs::path& f) { testsupport::WriteFile(f, ""); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const fs::path file = dir / "a.zip";
+        c.make(file);
+        EXPECT_EQ(engine::ZipArchive::DeclaredCount(file), c.count);
+        // The reader of the whole directory agrees.
+        std::string error;
+        const auto archive = engine::ZipArchive::Open(file, "", error);
+        EXPECT_EQ(archive ? std::optional<uint64_t>(archive->Count()) : std::nullopt, c.count) << error;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace engine {
@@ -46,6 +48,40 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file, 
         return nullptr;
     }
     return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
+}
+
+std::optional<uint64_t> ZipArchive::DeclaredCount(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    // The end record is the last 22 bytes but for a comment of up to 65535, and a 64-bit archive
+    // puts a 20-byte locator before it.
+    const uint64_t tail = std::min<uint64_t>(size, 22 + 65535 + 20);
+    std::string bytes(tail, '\0');
+    in.seekg(static_cast<std::streamoff>(size - tail));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(tail))) return std::nullopt;
+    const auto le = [](const char* p, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
+        return v;
+    };
+    for (size_t at = tail >= 22 ? tail - 22 : 0; tail >= 22; --at) {
+        if (le(&bytes[at], 4) == 0x06054b50) {
+            const uint64_t count = le(&bytes[at + 10], 2);
+            if (count != 0xFFFF) return count;
+            // The 64-bit record, named by the locator just before.
+            if (at < 20 || le(&bytes[at - 20], 4) != 0x07064b50) return std::nullopt;
+            const uint64_t record = le(&bytes[at - 12], 8);
+            char zip64[40];
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(record));
+            if (record > size || !in.read(zip64, sizeof zip64) || le(zip64, 4) != 0x06064b50)
+                return std::nullopt;
+            return le(zip64 + 32, 8);
+        }
+        if (at == 0) break;
+    }
+    return std::nullopt;
 }
 
 ZipArchive::~ZipArchive() { zip_discard(Z(m_Archive)); }

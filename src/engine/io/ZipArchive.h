@@ -46,6 +46,9 @@ public:
     // has no directory). An empty password reads unencrypted entries only.
     static std::unique_ptr<ZipArchive> Open(const std::filesystem::path& file, const std::string& password,
                                             std::string& error);
+    // The number of entries the archive's end record declares, read without the directory (whose
+    // size grows with that number); none when the file has no such record.
+    static std::optional<uint64_t> DeclaredCount(const std::filesystem::path& file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
