@@ -52,6 +52,7 @@ engine::Task AppManager::StartupTask() {
     AppServices::Online().PKRoomListHide();
     co_await Common::CheckStatement();
     Common::TryCreateDtxFiles();
+    AppServices::Subsystems().SweepLeftovers();
     AppServices::Subsystems().InstallDemoSongs();
     AppServices::Subsystems().LoadFavorites();
     AppServices::Screens().HomeShow();

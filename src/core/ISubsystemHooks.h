@@ -12,7 +12,9 @@ public:
     // Input devices: opened by the start-up task, disposed at quit.
     virtual void InputInit() {}
     virtual void InputDispose() {}
-    // Song library: the demo songs into an empty local root, then the favourites.
+    // Song library: the leftovers of interrupted work swept, the demo songs into an empty local
+    // root, then the favourites.
+    virtual void SweepLeftovers() {}
     virtual void InstallDemoSongs() {}
     virtual void LoadFavorites() {}
     virtual void StopScanFolder() {}

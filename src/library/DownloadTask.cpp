@@ -231,6 +231,24 @@ void DownloadTask::OnUnpacked(const PackageUnpacker::Result& r) {
         case Outcome::FolderFailed:
             ShowDialog(Language::Get("DownloadTips1"), r.message);
             return;
+        case Outcome::NoRoom:
+            engine::Log::Error("解压错误 " + r.message);
+            ShowDialog(Language::Get("DownloadTips2"), Language::Get("DownloadErr6"));
+            return;
+        case Outcome::TooManyEntries:
+        case Outcome::TooLarge:
+        case Outcome::AbsurdRatio:
+        case Outcome::Overran: {
+            engine::Log::Error("解压错误 " + r.message);
+            const char* key = r.outcome == Outcome::TooManyEntries ? "UnzipTooManyEntries"
+                              : r.outcome == Outcome::TooLarge     ? "UnzipTooLarge"
+                              : r.outcome == Outcome::AbsurdRatio  ? "UnzipAbsurdRatio"
+                                                                   : "UnzipEntryOverran";
+            ShowDialog(Language::Get("DownloadTips1"),
+                       engine::FormatText(Language::Get("DownloadErr5"),
+                                          engine::FormatText(Language::Get(key), r.lastEntry)));
+            return;
+        }
         case Outcome::UnsafeEntry:
         case Outcome::NothingInside:
         case Outcome::EntryFailed:

@@ -169,6 +169,8 @@ void Home::StopScanFolder() {
 }
 
 void Home::Shutdown() {
+    if (s_SweepJob) s_SweepJob->Stop();
+    s_SweepJob.reset();
     StopScanFolder();
     ReapStoppedJobs(true);
     WaitForFavoritesSaves(5);

@@ -186,6 +186,10 @@ public:
     static engine::Component* Host();
     // Stops the job and waits for every stopped thread (quit).
     static void Shutdown();
+    // Takes away, on a thread of its own, what interrupted downloads, unpacks and saves left in the
+    // program's folders (start-up); a quit stops it at its next removal.
+    static void SweepLeftovers();
+    static bool SweepIsDone() { return !s_SweepJob || s_SweepJob->IsDone(); }
     // Back to a fresh application (tests).
     static void Reset();
 
@@ -214,4 +218,5 @@ private:
     static double Now();
 
     static inline std::vector<std::unique_ptr<LibraryJob>> s_StoppedJobs;
+    static inline std::unique_ptr<LibraryJob> s_SweepJob;
 };

@@ -1,16 +1,22 @@
-// Deleting a downloaded package and downloading one (again): the old folder goes only once the
-// download manager has room for the new download, and only folders inside the package root go.
+// Deleting a downloaded package and downloading one (again): a package downloaded again keeps its
+// old folder until the new one replaces it whole, and only folders inside the package root go.
 #include <cerrno>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/AppConst.h"
 #include "core/AppServices.h"
 #include "core/Language.h"
 #include "engine/Log.h"
+#include "engine/io/AtomicFile.h"
 #include "engine/io/PathResolver.h"
 #include "library/DownloadTask.h"
 #include "library/Home.h"
 #include "library/IItemView.h"
+#include "library/Leftovers.h"
+#include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
 #include "library/SongDownloadManager.h"
 
@@ -119,10 +125,11 @@ void Home::StartDownload(const std::string& songPkgName, const ItemPtr& listener
         SongDownloadManager::ShowWaitDownload();
         return;
     }
+    // An old package folder stays until the new one is whole and takes its place; only what was
+    // listed of it is forgotten.
     const std::string folder = FullPath(*entry);
     std::error_code ec;
     if (fs::exists(folder, ec)) {
-        if (!DeleteEntryFolder(*entry, folder, &IsInsidePackageRoot)) return;
         cacheList.erase(folder);
         if (selectedItem) selectedItem->Refresh();
     }
@@ -141,4 +148,22 @@ bool Home::StartDownload(const FolderPtr& folder, const ItemPtr& listener, bool 
     const bool hadRoom = SongDownloadManager::TaskNumber() < SongDownloadManager::kMaxTasks;
     SongDownloadManager::AddDownloadTask(folder->downloadTask, std::move(listeners), retry);
     return hadRoom && SongDownloadManager::TaskNumber() > 0;
+}
+
+void Home::SweepLeftovers() {
+    if (s_SweepJob && !s_SweepJob->IsDone()) return;
+    const fs::path packages = AppConst::NetDtxFilePath();
+    const fs::path data = AppConst::DataPath();
+    const std::vector<std::pair<fs::path, int>> written = {{data, 1},
+                                                           {AppConst::CustomConfigPath(), 1},
+                                                           {AppConst::defaultSoundPath(), 3},
+                                                           {AppConst::DtxFilePath(), 4}};
+    s_SweepJob = std::make_unique<LibraryJob>("LeftoverSweep", [packages, written](LibraryJob::Progress& p) {
+        const library::StopAsked stop = [&p] { return p.Stopped(); };
+        library::SweepPackageLeftovers(packages, stop);
+        int files = 0;
+        for (const auto& [folder, depth] : written)
+            files += engine::SweepAtomicLeftovers(folder, depth, stop);
+        if (files > 0) engine::Log::Info("Removed " + std::to_string(files) + " files of interrupted saves");
+    });
 }

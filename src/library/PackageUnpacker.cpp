@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -19,6 +20,7 @@
 #include "engine/io/ZipArchive.h"
 #include "engine/text/TextFormat.h"
 #include "engine/text/TextUtil.h"
+#include "library/Leftovers.h"
 
 namespace fs = std::filesystem;
 
@@ -168,25 +170,25 @@ std::optional<std::string> PackageUnpacker::SafeEntryPath(const std::string& nam
 
 PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     std::error_code ec;
+    const library::StopAsked stop = [this] { return m_Cancel.load(); };
     // The save: the body reaches the disk before it is taken for the archive.
     if (int rc = m_Files.SyncFile(job.bodyFile); rc != 0) {
         return Fail(Outcome::SaveFailed, job.bodyFile.string() + ": " + std::strerror(rc), {}, rc);
     }
-    fs::remove(job.zipFile, ec);
-    ec = m_Files.Rename(job.bodyFile, job.zipFile);
-    if (ec) return Fail(Outcome::SaveFailed, ec.message(), {}, ec.value());
 
-    // From here on the archive goes at the end, whatever happens.
+    // From here on the body and the archive go at the end, whatever happens.
     struct ArchiveRemover {
+        const fs::path& body;
         const fs::path& file;
         ~ArchiveRemover() {
             std::error_code e;
+            fs::remove(body, e);
             fs::remove(file, e);
             if (e)
                 engine::Log::Error("The package archive " + file.string() +
                                    " cannot be deleted: " + e.message());
         }
-    } archiveRemover{job.zipFile};
+    } archiveRemover{job.bodyFile, job.zipFile};
 
     if (!fs::is_directory(job.packageRoot, ec)) {
         return Fail(Outcome::NoTarget, "指定的目录: " + job.packageRoot.string() + " 不存在!");
@@ -195,15 +197,47 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
     if (package.empty() || !SafeEntryPath(job.packageFolder)) {
         return Fail(Outcome::NoTarget, "not a package folder: " + job.packageFolder);
     }
+
+    // The unpack folder exists before the archive does, so that an archive left by a crash always
+    // has a folder beside it that shows it for a leftover.
+    const fs::path destination = job.packageRoot / job.packageFolder;
+    const fs::path staging = library::StagingFolderOf(destination);
+    if (!library::RemoveTree(staging, stop)) {
+        if (m_Cancel) return Fail(Outcome::Cancelled, {});
+        return Fail(Outcome::FolderFailed, staging.string() + ": cannot be emptied");
+    }
+    struct StagingRemover {
+        const fs::path& folder;
+        const library::StopAsked& stop;
+        ~StagingRemover() { library::RemoveTree(folder, stop); }
+    } stagingRemover{staging, stop};
+    fs::create_directories(staging, ec);
+    if (ec) return Fail(Outcome::FolderFailed, staging.string() + ": " + ec.message(), {}, ec.value());
+
+    fs::remove(job.zipFile, ec);
+    ec = m_Files.Rename(job.bodyFile, job.zipFile);
+    if (ec) return Fail(Outcome::SaveFailed, ec.message(), {}, ec.value());
+
+    // Refused before the directory is read: its reading costs time and memory for every entry, and
+    // a bomb of tiny entries has a great many.
+    const auto tooMany = [&](uint64_t count) {
+        return Fail(Outcome::TooManyEntries, "the archive holds " + std::to_string(count) + " entries");
+    };
+    if (const auto declared = engine::ZipArchive::DeclaredCount(job.zipFile);
+        declared && *declared > job.limits.maxEntries) {
+        return tooMany(*declared);
+    }
     std::string error;
     const auto archive = engine::ZipArchive::Open(job.zipFile, job.password, error);
     if (!archive) return Fail(Outcome::NotAnArchive, error);
     const uint64_t count = archive->Count();
     if (count == 0) return Fail(Outcome::NotAnArchive, "the archive holds no entry");
+    if (count > job.limits.maxEntries) return tooMany(count);
 
     // Every name is checked before anything is written.
     std::vector<Planned> plan;
     std::string last;
+    uint64_t declared = 0;
     for (uint64_t i = 0; i < count; ++i) {
         const auto entry = archive->Stat(i, error);
         if (!entry) return Fail(i == 0 ? Outcome::NotAnArchive : Outcome::HeaderFailed, error, last);
@@ -230,25 +264,30 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
             return Fail(Outcome::UnsafeEntry, "the entry \"" + name + "\" would replace the package folder",
                         name);
         }
-        plan.push_back({i, name, rest, entry->isDirectory, entry->size});
+        if (!entry->isDirectory) {
+            // Saturating: declared sizes are the archive's word and may add up past any integer.
+            declared = entry->size > UINT64_MAX - declared ? UINT64_MAX : declared + entry->size;
+        }
+        plan.push_back({i, name, rest, entry->isDirectory, entry->isDirectory ? 0 : entry->size});
     }
 
-    const fs::path destination = job.packageRoot / job.packageFolder;
-    // A package folder name near the longest a name may be leaves no room for the marks around it.
-    std::string hidden = "." + destination.filename().string() + ".unpack";
-    if (hidden.size() > 255) hidden = "." + ShortName(job.packageFolder) + ".unpack";
-    const fs::path staging = destination.parent_path() / hidden;
-    fs::remove_all(staging, ec);
-    struct StagingRemover {
-        const fs::path& folder;
-        bool keep = false;
-        ~StagingRemover() {
-            std::error_code e;
-            if (!keep) fs::remove_all(folder, e);
-        }
-    } stagingRemover{staging};
-    fs::create_directories(staging, ec);
-    if (ec) return Fail(Outcome::FolderFailed, staging.string() + ": " + ec.message(), {}, ec.value());
+    const std::string declaredText = std::to_string(declared) + " bytes";
+    if (declared > job.limits.maxBytes) {
+        return Fail(Outcome::TooLarge, "the archive declares " + declaredText, last);
+    }
+    const uint64_t archiveBytes = fs::file_size(job.zipFile, ec);
+    if (!ec && archiveBytes > 0 && declared / archiveBytes >= job.limits.maxRatio) {
+        return Fail(Outcome::AbsurdRatio,
+                    "the archive of " + std::to_string(archiveBytes) + " bytes declares " + declaredText,
+                    last);
+    }
+    const fs::space_info space = fs::space(job.packageRoot, ec);
+    if (!ec && declared > space.available) {
+        return Fail(
+            Outcome::NoRoom,
+            "the archive declares " + declaredText + ", " + std::to_string(space.available) + " are free",
+            last, ENOSPC);
+    }
 
     // Every file is written first and synced with the others after: one sync after another between
     // writes would make each file wait for the disk on its own.
@@ -279,7 +318,10 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
         for (;;) {
             if (m_Cancel) return Fail(Outcome::Cancelled, {});
             const int64_t n = reader->Read(buffer.data(), buffer.size());
-            if (n < 0) return Fail(Outcome::EntryFailed, reader->Error(), p.name);
+            if (n < 0) {
+                return Fail(reader->Overran() ? Outcome::Overran : Outcome::EntryFailed, reader->Error(),
+                            p.name);
+            }
             if (n == 0) break;
             if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), raw) != static_cast<size_t>(n)) {
                 const int rc = errno != 0 ? errno : EIO;
@@ -318,13 +360,31 @@ PackageUnpacker::Result PackageUnpacker::Run(const Job& job) {
         }
     }
 
-    // Into place: the old folder goes, the complete one takes its name.
-    fs::remove_all(destination, ec);
-    if (!ec) ec = m_Files.Rename(staging, destination);
+    // Into place. An old package folder trades names with the new one, so the package is never
+    // missing; the old one, now the unpack folder, goes after (or with the next start's sweep).
+    if (fs::exists(fs::symlink_status(destination, ec))) {
+        ec = m_Files.Exchange(staging, destination);
+        if (ec == std::errc::invalid_argument || ec == std::errc::function_not_supported) {
+            // A file system without the swap: the old folder steps aside under a leftover's name.
+            const fs::path aside = staging.string() + "-old";
+            if (!library::RemoveTree(aside, stop)) return Fail(Outcome::Cancelled, {});
+            ec = m_Files.Rename(destination, aside);
+            if (!ec) {
+                ec = m_Files.Rename(staging, destination);
+                if (ec) {
+                    std::error_code back;
+                    fs::rename(aside, destination, back);
+                } else {
+                    library::RemoveTree(aside, stop);
+                }
+            }
+        }
+    } else {
+        ec = m_Files.Rename(staging, destination);
+    }
     if (ec) return Fail(Outcome::FolderFailed, destination.string() + ": " + ec.message(), last, ec.value());
-    stagingRemover.keep = true;
     // The name itself; the files under it are on the disk already, so a failure here leaves a whole
-    // package that a crash might only take back to not being there.
+    // package that a crash might only take back to the old one or to not being there.
     if (const int rc = m_Files.SyncFolder(destination.parent_path()); rc != 0) {
         engine::Log::Warning("The package folder " + destination.string() +
                              " is in place but its name may not be on the disk yet: " + std::strerror(rc));

@@ -2,12 +2,16 @@
 // waits for the disk or for inflating: the fetched body is synced and moved to its archive name, the
 // archive's entries are checked, then all written into a hidden folder beside the package folder and
 // synced together, and that folder takes the package folder's place only once every file is on the
-// disk: a package folder that looks whole is whole. The archive goes at the end.
+// disk: a package folder that looks whole is whole, and an old one stays until then. The archive goes
+// at the end. An archive whose declared sizes add up to too much, or to more than the free space, or
+// that holds too many entries, is refused before anything is written; an entry whose data runs past
+// its declared size stops there.
 // Progress (the current entry's share, the text naming it) may be read from any thread; the result
 // is handed to the callback on the worker.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -19,6 +23,14 @@
 
 class PackageUnpacker {
 public:
+    // What an archive may declare.
+    struct Limits {
+        uint64_t maxEntries = 20000;
+        uint64_t maxBytes = uint64_t{4} << 30;  // all files unpacked
+        // Unpacked bytes per byte of archive; song packages are mostly audio that hardly deflates.
+        uint64_t maxRatio = 500;
+    };
+
     struct Job {
         std::filesystem::path bodyFile;     // the fetched body ("P.zip.part")
         std::filesystem::path zipFile;      // where the archive is saved ("P.zip")
@@ -26,19 +38,25 @@ public:
         std::string packageFolder;          // P, relative to the root
         std::string password;               // never logged
         std::string progressPattern;        // the progress text, "{0}" standing for the entry's file name
+        Limits limits = {};
     };
 
     // How a job ended; each kind is reported as its own Part says.
     enum class Outcome {
-        Unpacked,       // the package folder is complete
-        SaveFailed,     // the archive could not be saved (the message; errno in `error`)
-        NoTarget,       // the package root is missing
-        NotAnArchive,   // the first header cannot be read (no zip, or a damaged one)
-        UnsafeEntry,    // an entry would land outside the package, or is a link
-        FolderFailed,   // an entry's folder cannot be created
-        EntryFailed,    // reading or writing an entry failed (a wrong password among them)
-        HeaderFailed,   // a later entry cannot be read
-        NothingInside,  // no file of the package folder in the archive
+        Unpacked,        // the package folder is complete
+        SaveFailed,      // the archive could not be saved (the message; errno in `error`)
+        NoTarget,        // the package root is missing
+        NotAnArchive,    // the first header cannot be read (no zip, or a damaged one)
+        UnsafeEntry,     // an entry would land outside the package, or is a link
+        FolderFailed,    // an entry's folder cannot be created
+        EntryFailed,     // reading or writing an entry failed (a wrong password among them)
+        HeaderFailed,    // a later entry cannot be read
+        NothingInside,   // no file of the package folder in the archive
+        TooManyEntries,  // more entries than the limit
+        TooLarge,        // the declared sizes add up to more than the limit
+        NoRoom,          // ... or to more than the free space (`error` is ENOSPC)
+        AbsurdRatio,     // ... or to more than the archive could hold
+        Overran,         // an entry's data runs past its declared size
         Cancelled,
     };
 

@@ -57,6 +57,8 @@ void ProgramHooks::InputInit() {
 
 void ProgramHooks::InputDispose() { InputManager::Dispose(); }
 
+void ProgramHooks::SweepLeftovers() { Home::SweepLeftovers(); }
+
 void ProgramHooks::InstallDemoSongs() {
     DemoSongs::InstallIfEmpty(std::filesystem::path(AppConst::streamingAssetsPath()) / DemoSongs::kFolder,
                               AppConst::DtxFilePath());

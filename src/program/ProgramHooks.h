@@ -15,6 +15,7 @@ public:
     void InputDispose() override;
     // Song library: the demo songs into an empty local root (and the demo skin into the skin folder),
     // favourites, and the job stopped at quit.
+    void SweepLeftovers() override;
     void InstallDemoSongs() override;
     void LoadFavorites() override;
     void StopScanFolder() override;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/text/TextFormat.h"
 #include "library/IItemView.h"
 #include "library/PackageUnpacker.h"
 #include "library/PackageWorld.h"
@@ -110,6 +111,73 @@ TEST(PackageDownload, APackageDownloadedInAnEarlierRunIsDoneAfterARestart) {
     }
     ASSERT_FALSE(w.library.lists.empty());
     EXPECT_EQ(w.library.lists.back().Folders().front(), "Rock") << "downloaded packages sort first";
+}
+
+TEST(PackageDownload, APackageDownloadedAgainKeepsItsOldFolderUntilTheNewOneIsWhole) {
+    PackageWorld w;
+    MakeZip(w.served / "Rock.zip", SongEntries("Rock/thunder", "Thunder"));
+    w.Offer("Rock", "Rock.zip");
+    Home::StartDownload("Rock", nullptr, false);
+    ASSERT_TRUE(w.RunUntilIdle());
+    const fs::path chart = LibraryWorld::Net() / "Rock/thunder/a.dtx";
+    ASSERT_EQ(testsupport::ReadFile(chart), Chart("Thunder"));
+
+    // The server has lost the archive: the download fails, the old package stays whole.
+    fs::remove(w.served / "Rock.zip");
+    Home::StartDownload("Rock", nullptr, false);
+    EXPECT_EQ(testsupport::ReadFile(chart), Chart("Thunder")) << "nothing deleted before the fetch";
+    ASSERT_TRUE(w.RunUntilIdle());
+    ASSERT_NE(w.Dialog(Language::Get("DownloadErr")), nullptr);
+    EXPECT_EQ(testsupport::ReadFile(chart), Chart("Thunder"));
+    EXPECT_EQ(Home::GetFolderFromCache("Rock")->state, DownloadState::Done) << "the old package plays on";
+
+    // A new archive replaces it whole.
+    MakeZip(w.served / "Rock.zip", SongEntries("Rock/storm", "Storm"));
+    Home::StartDownload("Rock", nullptr, false);
+    ASSERT_TRUE(w.RunUntilIdle());
+    EXPECT_EQ(testsupport::ReadFile(LibraryWorld::Net() / "Rock/storm/a.dtx"), Chart("Storm"));
+    EXPECT_FALSE(fs::exists(LibraryWorld::Net() / "Rock/thunder"));
+    std::vector<std::string> top;
+    for (const auto& e : fs::directory_iterator(LibraryWorld::Net()))
+        top.push_back(e.path().filename().string());
+    EXPECT_EQ(top, std::vector<std::string>{"Rock"});
+}
+
+TEST(PackageDownload, AnArchiveThatDeclaresTooMuchIsRefusedWithItsReason) {
+    struct Case {
+        const char* why;
+        std::vector<ZipEntry> entries;
+        std::string declareSmall;  // this entry declares 10 bytes
+        std::string title;         // language key of the dialog's title
+        std::string reason;        // language key of the reason in its text
+    };
+    const Case cases[] = {
+        {"an absurd ratio",
+         {{"Pack/a/a.dtx", Chart("x")}, {"Pack/a/zeros.ogg", std::string(16 << 20, '\0')}},
+         "",
+         "DownloadTips1",
+         "UnzipAbsurdRatio"},
+        {"an entry larger than it declares",
+         {{"Pack/a/a.dtx", Chart("x")}, {"Pack/a/bgm.ogg", std::string(1 << 20, 'x')}},
+         "Pack/a/bgm.ogg",
+         "DownloadTips1",
+         "UnzipEntryOverran"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PackageWorld w;
+        MakeZip(w.served / "p.zip", c.entries);
+        if (!c.declareSmall.empty()) Declare(w.served / "p.zip", c.declareSmall, 10);
+        w.Offer("Pack", "p.zip");
+        Home::StartDownload("Pack", nullptr, false);
+        ASSERT_TRUE(w.RunUntilIdle());
+        EXPECT_EQ(Home::GetFolderFromCache("Pack")->state, DownloadState::NeedDownload);
+        EXPECT_EQ(PackageWorld::Leftovers(), std::vector<std::string>{});
+        const auto* d = w.Dialog(Language::Get(c.title));
+        ASSERT_NE(d, nullptr);
+        const std::string reason = engine::FormatText(Language::Get(c.reason), c.declareSmall);
+        EXPECT_EQ(d->des, engine::FormatText(Language::Get("DownloadErr5"), reason));
+    }
 }
 
 TEST(PackageDownload, ArchivesUnpackWithTheirNamesAndPassword) {

@@ -5,6 +5,9 @@
 
 #include <zip.h>
 
+#include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +54,30 @@ inline void MakeZip(const fs::path& file, const std::vector<ZipEntry>& entries) 
         }
     }
     ASSERT_EQ(zip_close(z), 0);
+}
+
+// Gives the entry `name` a declared (uncompressed) size of `size` in its local and its central
+// header, leaving its data as it is.
+inline void Declare(const fs::path& zip, const std::string& name, uint32_t size) {
+    std::string bytes = testsupport::ReadFile(zip);
+    const auto u16 = [&](size_t at) {
+        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data() + at);
+        return static_cast<size_t>(b[0] | b[1] << 8);
+    };
+    int patched = 0;
+    for (size_t i = 0; i + 46 <= bytes.size(); ++i) {
+        if (bytes.compare(i, 4, "PK\x03\x04") == 0 && bytes.compare(i + 30, name.size(), name) == 0 &&
+            u16(i + 26) == name.size()) {
+            std::memcpy(&bytes[i + 22], &size, 4);
+            ++patched;
+        } else if (bytes.compare(i, 4, "PK\x01\x02") == 0 && bytes.compare(i + 46, name.size(), name) == 0 &&
+                   u16(i + 28) == name.size()) {
+            std::memcpy(&bytes[i + 24], &size, 4);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name;
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 struct PackageWorld : LibraryWorld {

@@ -62,10 +62,9 @@ TEST(AppStartup, RunsTheStartUpStepsInOrder) {
 
     const auto& t = p.services.trace;
     const std::vector<std::string> order = {
-        "FmodMusicManager.Create", "AttachManagers",     "BaseUI.RegisterEvents",
-        "MessageBox.EnableShow",   "RightTips.Hide",     "PKRoomListUI.Hide",
-        "DemoSongs.Install",       "Home.LoadFavorites", "HomeUI.Show",
-        "InputManager.Init",       "Network.Connect"};
+        "FmodMusicManager.Create", "AttachManagers",    "BaseUI.RegisterEvents", "MessageBox.EnableShow",
+        "RightTips.Hide",          "PKRoomListUI.Hide", "Home.SweepLeftovers",   "DemoSongs.Install",
+        "Home.LoadFavorites",      "HomeUI.Show",       "InputManager.Init",     "Network.Connect"};
     for (size_t i = 1; i < order.size(); ++i) {
         SCOPED_TRACE(order[i]);
         EXPECT_LT(t.IndexOf(order[i - 1]), t.IndexOf(order[i]));

@@ -93,6 +93,7 @@ public:
     void DisposeSoundFront() override { m_Trace.Add("FmodMusicManager.Dispose"); }
     void InputInit() override { m_Trace.Add("InputManager.Init"); }
     void InputDispose() override { m_Trace.Add("InputManager.Dispose"); }
+    void SweepLeftovers() override { m_Trace.Add("Home.SweepLeftovers"); }
     void InstallDemoSongs() override { m_Trace.Add("DemoSongs.Install"); }
     void LoadFavorites() override { m_Trace.Add("Home.LoadFavorites"); }
     void StopScanFolder() override { m_Trace.Add("Home.StopScanFolder"); }

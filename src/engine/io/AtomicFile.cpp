@@ -2,6 +2,7 @@
 #include "engine/io/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <vector>
 
 namespace engine {
 namespace {
@@ -33,9 +36,8 @@ WriteResult WriteFileAtomic(const std::filesystem::path& path, std::string_view 
     std::lock_guard lock(LockFor(path));
 
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const auto tmp =
-        dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-               std::to_string(counter.fetch_add(1)));
+    const auto tmp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                            std::to_string(counter.fetch_add(1)));
 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0777);
     if (fd < 0) return {false, ErrnoText("open")};
@@ -78,6 +80,51 @@ WriteResult WriteFileAtomic(const std::filesystem::path& path, std::string_view 
         ::close(dfd);
     }
     return {true, {}};
+}
+
+bool IsAtomicLeftoverName(std::string_view name, long* pid) {
+    if (name.size() < 2 || name.front() != '.') return false;
+    const size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string_view::npos || tmp == 0) return false;
+    std::string_view rest = name.substr(tmp + 4);
+    const size_t underscore = rest.find('_');
+    if (underscore == 0 || underscore == std::string_view::npos || underscore + 1 == rest.size())
+        return false;
+    long value = 0;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (i == underscore) continue;
+        if (rest[i] < '0' || rest[i] > '9') return false;
+        if (i < underscore && value < 100000000) value = value * 10 + (rest[i] - '0');
+    }
+    if (pid) *pid = value;
+    return true;
+}
+
+int SweepAtomicLeftovers(const std::filesystem::path& folder, int maxDepth,
+                         const std::function<bool()>& stop) {
+    namespace fs = std::filesystem;
+    if (stop && stop()) return 0;
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+        entries.push_back(*it);
+    int removed = 0;
+    for (const fs::directory_entry& e : entries) {
+        std::error_code entryError;
+        if (e.is_symlink(entryError)) continue;
+        const std::string name = e.path().filename().string();
+        long pid = 0;
+        if (e.is_regular_file(entryError) && IsAtomicLeftoverName(name, &pid)) {
+            // A writer that still runs may yet rename its file.
+            const bool running =
+                pid == ::getpid() || (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
+            if (!running && fs::remove(e.path(), entryError)) ++removed;
+        } else if (maxDepth > 1 && e.is_directory(entryError)) {
+            removed += SweepAtomicLeftovers(e.path(), maxDepth - 1, stop);
+        }
+    }
+    return removed;
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace engine {
 namespace {
@@ -44,6 +45,11 @@ int SyncFile(const std::filesystem::path& file) { return SyncPath(file, 0); }
 int SyncFolder(const std::filesystem::path& folder) {
     const int rc = SyncPath(folder, O_DIRECTORY);
     return rc == EINVAL ? 0 : rc;
+}
+
+std::error_code IFileWrites::Exchange(const std::filesystem::path& a, const std::filesystem::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return {};
+    return {errno, std::generic_category()};
 }
 
 IFileWrites& SystemFileWrites() {

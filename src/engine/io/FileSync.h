@@ -27,6 +27,9 @@ public:
     virtual int SyncFile(const std::filesystem::path& file) = 0;
     virtual int SyncFolder(const std::filesystem::path& folder) = 0;
     virtual std::error_code Rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // Two existing paths trade names in one step, so that neither name is ever missing; a file
+    // system that cannot do this answers EINVAL or ENOSYS.
+    virtual std::error_code Exchange(const std::filesystem::path& a, const std::filesystem::path& b);
 };
 
 IFileWrites& SystemFileWrites();

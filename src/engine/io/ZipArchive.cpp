@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace engine {
@@ -47,6 +50,40 @@ std::unique_ptr<ZipArchive> ZipArchive::Open(const std::filesystem::path& file, 
     return std::unique_ptr<ZipArchive>(new ZipArchive(archive));
 }
 
+std::optional<uint64_t> ZipArchive::DeclaredCount(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<uint64_t>(std::max<std::streamoff>(in.tellg(), 0));
+    // The end record is the last 22 bytes but for a comment of up to 65535, and a 64-bit archive
+    // puts a 20-byte locator before it.
+    const uint64_t tail = std::min<uint64_t>(size, 22 + 65535 + 20);
+    std::string bytes(tail, '\0');
+    in.seekg(static_cast<std::streamoff>(size - tail));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(tail))) return std::nullopt;
+    const auto le = [](const char* p, int n) {
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(p[i]);
+        return v;
+    };
+    for (size_t at = tail >= 22 ? tail - 22 : 0; tail >= 22; --at) {
+        if (le(&bytes[at], 4) == 0x06054b50) {
+            const uint64_t count = le(&bytes[at + 10], 2);
+            if (count != 0xFFFF) return count;
+            // The 64-bit record, named by the locator just before.
+            if (at < 20 || le(&bytes[at - 20], 4) != 0x07064b50) return std::nullopt;
+            const uint64_t record = le(&bytes[at - 12], 8);
+            char zip64[40];
+            in.clear();
+            in.seekg(static_cast<std::streamoff>(record));
+            if (record > size || !in.read(zip64, sizeof zip64) || le(zip64, 4) != 0x06064b50)
+                return std::nullopt;
+            return le(zip64 + 32, 8);
+        }
+        if (at == 0) break;
+    }
+    return std::nullopt;
+}
+
 ZipArchive::~ZipArchive() { zip_discard(Z(m_Archive)); }
 
 uint64_t ZipArchive::Count() const {
@@ -75,6 +112,7 @@ std::optional<ZipArchive::Entry> ZipArchive::Stat(uint64_t index, std::string& e
     entry.isDirectory =
         !entry.rawName.empty() && (entry.rawName.back() == '/' || entry.rawName.back() == '\\');
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
@@ -85,19 +123,46 @@ std::optional<ZipArchive::Entry> ZipArchive::Stat(uint64_t index, std::string& e
 }
 
 std::unique_ptr<ZipArchive::Reader> ZipArchive::OpenEntry(uint64_t index, std::string& error) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    std::unique_lock lock(TimeLock());
+    const bool stated = zip_stat_index(Z(m_Archive), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE);
+    lock.unlock();
+    if (!stated) {
+        error = ArchiveError(Z(m_Archive));
+        return nullptr;
+    }
     zip_file_t* file = zip_fopen_index(Z(m_Archive), index, 0);
     if (!file) {
         error = ArchiveError(Z(m_Archive));
         return nullptr;
     }
-    return std::unique_ptr<Reader>(new Reader(file));
+    return std::unique_ptr<Reader>(new Reader(file, st.size));
 }
 
 ZipArchive::Reader::~Reader() { zip_fclose(F(m_File)); }
 
 int64_t ZipArchive::Reader::Read(void* buffer, uint64_t size) {
-    const zip_int64_t n = zip_fread(F(m_File), buffer, size);
-    if (n < 0) m_Error = zip_file_strerror(F(m_File));
+    if (size == 0) return 0;
+    if (m_Left == 0) {
+        // The declared end: one byte more would be data the header did not announce.
+        char extra = 0;
+        const zip_int64_t n = zip_fread(F(m_File), &extra, 1);
+        if (n < 0) {
+            m_Error = zip_file_strerror(F(m_File));
+            return -1;
+        }
+        if (n == 0) return 0;
+        m_Overran = true;
+        m_Error = "the entry holds more data than its declared size";
+        return -1;
+    }
+    const zip_int64_t n = zip_fread(F(m_File), buffer, std::min(size, m_Left));
+    if (n < 0) {
+        m_Error = zip_file_strerror(F(m_File));
+        return n;
+    }
+    m_Left -= static_cast<uint64_t>(n);
     return n;
 }
 

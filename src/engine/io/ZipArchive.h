@@ -17,10 +17,12 @@ public:
         bool utf8 = false;         // the archive marks the name as UTF-8
         bool isDirectory = false;  // the name ends with a separator
         bool isLink = false;       // a symbolic link (Unix attributes)
-        uint64_t size = 0;         // uncompressed bytes
+        uint64_t size = 0;         // uncompressed bytes, as declared
+        uint64_t compressedSize = 0;
     };
 
-    // One entry's data; reads come decrypted and inflated.
+    // One entry's data; reads come decrypted and inflated, and never past the declared size: data
+    // that goes on beyond it is a failure (Overran()) before any byte past it is handed out.
     class Reader {
     public:
         ~Reader();
@@ -29,11 +31,14 @@ public:
         // Up to `size` bytes into buffer: the count, 0 at the end, -1 on failure (Error()).
         int64_t Read(void* buffer, uint64_t size);
         const std::string& Error() const { return m_Error; }
+        bool Overran() const { return m_Overran; }
 
     private:
         friend class ZipArchive;
-        explicit Reader(void* file) : m_File(file) {}
+        Reader(void* file, uint64_t declared) : m_File(file), m_Left(declared) {}
         void* m_File;
+        uint64_t m_Left;  // declared bytes not yet handed out
+        bool m_Overran = false;
         std::string m_Error;
     };
 
@@ -41,6 +46,9 @@ public:
     // has no directory). An empty password reads unencrypted entries only.
     static std::unique_ptr<ZipArchive> Open(const std::filesystem::path& file, const std::string& password,
                                             std::string& error);
+    // The number of entries the archive's end record declares, read without the directory (whose
+    // size grows with that number); none when the file has no such record.
+    static std::optional<uint64_t> DeclaredCount(const std::filesystem::path& file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -165,4 +167,50 @@ TEST(AtomicFile, ConcurrentWritersAndAReaderSeeOnlyWholeFiles) {
         EXPECT_EQ(testsupport::ReadFile(dir / ("own" + std::to_string(w))), contents(w, kWrites - 1));
     }
     EXPECT_EQ(Names(dir.Path()).size(), 1u + kWriters) << "a temporary was left";
+}
+
+namespace {
+
+// The temporary file a writer leaves when it is killed half-way: a child whose file-size limit kills
+// it (SIGXFSZ) inside the write. Returns the leftover's name.
+std::string LeftoverOfAKilledWriter(const fs::path& target) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit small {};
+        small.rlim_cur = small.rlim_max = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        engine::WriteFileAtomic(target, std::string(8192, 'n'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "the writer was not killed";
+    for (const auto& name : Names(target.parent_path())) {
+        if (name.starts_with("." + target.filename().string() + ".tmp")) return name;
+    }
+    ADD_FAILURE() << "the killed writer left nothing";
+    return {};
+}
+
+}  // namespace
+
+TEST(AtomicFile, TheSweepTakesTheTemporariesOfKilledWritersOnly) {
+    testsupport::TempDir dir;
+    fs::create_directories(dir / "sub");
+    const std::string killed = LeftoverOfAKilledWriter(dir / "prefs.json");
+    const std::string deeper = LeftoverOfAKilledWriter(dir / "sub" / "Fav.txt");
+    ASSERT_FALSE(killed.empty());
+    ASSERT_FALSE(deeper.empty());
+    const std::string own = ".x.tmp" + std::to_string(::getpid()) + "_7";
+    for (const char* name : {"a.tmp1_2", ".notes.tmpfile", ".b.tmp12_", "keep.txt"})
+        testsupport::WriteFile(dir / name, "x");
+    testsupport::WriteFile(dir / own, "being written");
+
+    EXPECT_EQ(engine::SweepAtomicLeftovers(dir.Path(), 1), 1);
+    EXPECT_EQ(Names(dir.Path()),
+              (std::vector<std::string>{".b.tmp12_", ".notes.tmpfile", own, "a.tmp1_2", "keep.txt", "sub"}));
+    EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{deeper}) << "one level only";
+    EXPECT_EQ(engine::SweepAtomicLeftovers(dir.Path(), 2), 1);
+    EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{});
 }
