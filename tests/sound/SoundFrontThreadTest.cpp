@@ -2,10 +2,13 @@
 // while the main thread runs its frames and the audio thread mixes. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "SoundFrontFixture.h"
 
@@ -16,47 +19,70 @@ TEST(SoundFrontThreads, ADrumHitFromAnotherThreadSoundsInTheNextBlock) {
     FrontApp app;
     auto& front = app.Start();
     constexpr int kHits = 40;
-    std::atomic<int> played{0};
-    std::atomic<int> heard{0};
+    std::atomic<int> checked{0};
     std::atomic<bool> stop{false};
+    // Blocks begun and blocks mixed, and what each mixed block begins with: a thread that is held up
+    // after a hit returned looks at the blocks mixed meanwhile, not only at those mixed after it.
+    std::atomic<int> begun{0};
     std::atomic<int> blocks{0};
-    // The first block that begins after a hit returned starts with it.
+    struct Mixed {
+        float first = 0;
+        bool loud = false;
+    };
+    std::mutex mixedLock;
+    std::vector<Mixed> mixed;
     std::thread audio([&] {
         std::vector<float> block(audiotest::kBlock * 2);
         while (!stop) {
-            const int before = played.load();
+            ++begun;
             front.System().Render(block.data(), audiotest::kBlock);
-            ++blocks;
-            if (before > heard) {
-                EXPECT_FLOAT_EQ(block[0], fronttest::kDrumLevel) << "hit " << before;
-                heard = before;
+            const bool loud = std::any_of(block.begin(), block.end(), [](float v) { return v != 0.0f; });
+            {
+                std::lock_guard lock(mixedLock);
+                mixed.push_back({block[0], loud});
             }
+            ++blocks;
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     std::thread midi([&] {
         for (int i = 1; i <= kHits; ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
+            // Blocks begun before the call cannot start with the hit; the first begun after it
+            // returned must hold it. The first block with sound between the two starts with it.
+            const int from = begun.load();
             front.PlayDrumPad(-1, EChannel::Snare, false);
-            played = i;
-            audiotest::WaitFor([&] { return heard >= i; }, 5.0);
+            const int by = begun.load();
+            EXPECT_TRUE(audiotest::WaitFor([&] { return blocks.load() > by; }, 5.0)) << "hit " << i;
+            {
+                std::lock_guard lock(mixedLock);
+                const auto last = mixed.begin() + std::min<std::ptrdiff_t>(by + 1, std::ssize(mixed));
+                const auto begin = mixed.begin() + std::min<std::ptrdiff_t>(from, last - mixed.begin());
+                const auto heard = std::find_if(begin, last, [](const Mixed& m) { return m.loud; });
+                if (heard == last) {
+                    ADD_FAILURE() << "hit " << i << " is silent in the first block begun after it";
+                } else {
+                    EXPECT_FLOAT_EQ(heard->first, fronttest::kDrumLevel) << "hit " << i;
+                }
+            }
+            checked = i;
             front.NoteGroup()->Stop();
             // A stop fades over a few ms of output: the next hit waits until that has been mixed,
-            // so its first block holds it alone.
+            // so the blocks before it are silent.
             const int stoppedAt = blocks.load();
             audiotest::WaitFor([&] { return blocks.load() >= stoppedAt + 2; }, 5.0);
         }
     });
     // Meanwhile the frames run the fade pass, which drops the stopped voices.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (heard < kHits && std::chrono::steady_clock::now() < until) {
+    while (checked < kHits && std::chrono::steady_clock::now() < until) {
         app.Step(0.01);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     midi.join();
     stop = true;
     audio.join();
-    EXPECT_EQ(heard, kHits);
+    EXPECT_EQ(checked, kHits);
     app.Step(0.01);
     EXPECT_TRUE(front.Voices().empty());
 }
