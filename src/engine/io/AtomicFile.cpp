@@ -2,6 +2,7 @@
 #include "engine/io/AtomicFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace engine {
 namespace {
@@ -33,9 +35,8 @@ WriteResult WriteFileAtomic(const std::filesystem::path& path, std::string_view 
     std::lock_guard lock(LockFor(path));
 
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const auto tmp =
-        dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-               std::to_string(counter.fetch_add(1)));
+    const auto tmp = dir / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
+                            std::to_string(counter.fetch_add(1)));
 
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode & 0777);
     if (fd < 0) return {false, ErrnoText("open")};
@@ -78,6 +79,33 @@ WriteResult WriteFileAtomic(const std::filesystem::path& path, std::string_view 
         ::close(dfd);
     }
     return {true, {}};
+}
+
+int RemoveLeftoverTemporaries(const std::filesystem::path& path) {
+    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = "." + path.filename().string() + ".tmp";
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix)) continue;
+        // The writer's process id follows the prefix, up to the "_" of its counter.
+        const std::string rest = name.substr(prefix.size());
+        const auto underscore = rest.find('_');
+        if (underscore == std::string::npos || underscore == 0) continue;
+        long pid = 0;
+        try {
+            pid = std::stol(rest.substr(0, underscore));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (pid <= 0) continue;
+        const bool ours = pid == static_cast<long>(::getpid());
+        if (ours || (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace engine

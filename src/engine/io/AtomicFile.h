@@ -15,7 +15,10 @@ struct WriteResult {
 
 // Writes of one path are serialised; different paths proceed in parallel.
 // `mode` is applied to the new file before it replaces the old one (0600 for secrets).
-WriteResult WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes,
-                            unsigned mode = 0644);
+WriteResult WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0644);
+
+// Removes the temporary files that writes of `path` left behind when their process was killed
+// (those of processes still running are left alone). The number removed.
+int RemoveLeftoverTemporaries(const std::filesystem::path& path);
 
 }  // namespace engine
