@@ -214,7 +214,7 @@ TEST_F(ConfigTest, LocalConfigFilesLoadFieldByFieldOrAreSetAside) {
         if (c.damaged) {
             EXPECT_EQ(ReadFile(Configs() / "LocalConfig.json.bad"), c.text) << "kept beside, not lost";
             EXPECT_EQ(damaged, std::vector<std::string>{"LocalConfig.json"});
-            const Json written = ReadJson("LocalConfig.json");
+            Json written = ReadJson("LocalConfig.json");
             EXPECT_EQ(written["midiOffset"], 170);
             EXPECT_EQ(written["quality"]["22kHz"], "Drum1");
         } else {
