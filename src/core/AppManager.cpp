@@ -56,13 +56,15 @@ engine::Task AppManager::StartupTask() {
     AppServices::Subsystems().InstallDemoSongs();
     AppServices::Subsystems().LoadFavorites();
     AppServices::Screens().HomeShow();
+    ShowDamagedStoredFiles();
     AppServices::Subsystems().InputInit();
     AppServices::Online().Connect();
     double timer = RealTime();
     while (!AppServices::Online().LoginWorkflowIsDone()) {
         if (RealTime() - timer > 8) {
-            AppServices::Screens().MessageBoxShow(Language::Get("Tips"), Language::Get("ConnectingTips"),
-                                                  MessageBoxType::Done, [] {}, nullptr, 30);
+            AppServices::Screens().MessageBoxShow(
+                Language::Get("Tips"), Language::Get("ConnectingTips"), MessageBoxType::Done, [] {}, nullptr,
+                30);
             timer = RealTime() + 300;
         }
         co_await engine::NextFrame();
@@ -70,6 +72,16 @@ engine::Task AppManager::StartupTask() {
     PlatformInterface::CheckExternalStorage();
     co_await Common::CheckDeviceSelect();
     m_StartupDone = true;
+}
+
+void AppManager::ShowDamagedStoredFiles() {
+    const auto files = Common::TakeDamagedFiles();
+    if (files.empty()) return;
+    std::string names;
+    for (const auto& name : files) names += (names.empty() ? "" : " ") + name;
+    AppServices::Screens().MessageBoxShow(Language::Get("Tips"),
+                                          engine::FormatText(Language::Get("StoredFileDamaged"), names),
+                                          MessageBoxType::Done, nullptr, nullptr, 30);
 }
 
 void AppManager::Update() {

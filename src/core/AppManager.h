@@ -31,6 +31,8 @@ public:
 
 private:
     engine::Task StartupTask();
+    // The stored files the start-up found damaged, in one dialog.
+    static void ShowDamagedStoredFiles();
 
     static inline AppManager* m_Instance = nullptr;
     float m_FPSTimer = 0;

@@ -53,6 +53,7 @@ size_t CSV::LoadFile(std::string_view path, std::string_view /*fileName*/) {
     auto text = rt ? rt->Data().LoadText(path) : std::nullopt;
     if (!text) {
         engine::Log::Warning("CSV: text resource not found: " + std::string(path));
+        if (rt) rt->ReportDamagedDataFile(std::string(path) + ".txt");
         return 0;
     }
     auto rows = ParseRows(*text);

@@ -73,6 +73,10 @@ public:
     // Re-indents compact JSON: one member per line, a tab per open bracket, ": " after a key.
     static std::string JsonTree(std::string_view json);
     static std::string TreeLevel(int level);
+    // Stored files found damaged at start (kept aside as "*.bad"): named by their loaders, told to
+    // the player once by the start-up. Take hands the names over and forgets them.
+    static void ReportDamagedFile(const std::string& name);
+    static std::vector<std::string> TakeDamagedFiles();
     // Back to a fresh application: no records loaded, defaults everywhere, no presets (tests).
     static void ResetSettingsState();
 

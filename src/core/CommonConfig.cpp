@@ -1,11 +1,10 @@
 // Loading and saving of the settings records and thresholds, the per-song level file, and the
 // re-indenting printer of the settings files.
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
 
 #include "core/AppConst.h"
@@ -19,6 +18,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/io/AtomicFile.h"
+#include "engine/io/StoredFile.h"
 
 namespace fs = std::filesystem;
 
@@ -30,22 +30,34 @@ namespace {
 
 constexpr int kDefaultSensitivity[kDrumPadCount] = {10, 10, 10, 25, 25, 25, 10, 25, 20, 10, 25};
 
+std::mutex g_DamagedLock;
+std::vector<std::string> g_Damaged;
+
 std::string SensKey(int pad) { return "sens_" + std::to_string(pad); }
 
 fs::path ConfigFile(const std::string& file) { return fs::path(AppConst::CustomConfigPath()) / file; }
 
-// The whole file as text (a UTF-8 byte-order mark dropped), or nothing.
-std::optional<std::string> ReadText(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    std::string text = ss.str();
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    return text;
+// The whole file as text (a UTF-8 byte-order mark dropped); Missing or a refusal otherwise.
+engine::StoredRead ReadText(const fs::path& path) {
+    auto read = engine::ReadStoredFile(path);
+    if (read.Ok() && read.bytes.starts_with("\xEF\xBB\xBF")) read.bytes.erase(0, 3);
+    return read;
+}
+
+// A settings file that cannot be read at all moves aside as "*.bad" before the fresh one is written,
+// and the player hears of it once the main screen is up.
+void SetAsideDamaged(const fs::path& path, const std::string& why) {
+    const auto kept = engine::KeepAsDamaged(path);
+    engine::Log::Error(path.filename().string() + " is damaged (" + why + "); " +
+                       (kept ? "kept as " + kept->filename().string() : std::string("it could not be kept")) +
+                       ", defaults are used");
+    Common::ReportDamagedFile(path.filename().string());
+}
+
+void WarnBadFields(const std::string& file, const core::ApplyReport& report) {
+    for (const auto& bad : report.badFields) {
+        engine::Log::Warning(file + ": " + bad + "; the rest of the file is used");
+    }
 }
 
 void WriteOrThrow(const fs::path& path, std::string_view text) {
@@ -162,14 +174,20 @@ void Common::LoadConfig() {
 
     if (!m_LocalConfig) {
         MoveLegacyFile("LocalConfig.json");
-        if (const auto text = ReadText(ConfigFile("LocalConfig.json"))) {
-            if (const auto error = LocalConfig::FromJson(*text)) {
-                engine::Log::Warning("LocalConfig.json: " + *error);
-                ResetLocalConfig();
-            } else {
-                m_LocalConfig = std::make_unique<LocalConfig>();
-                engine::Log::Info("载入本地配置");
-            }
+        const fs::path file = ConfigFile("LocalConfig.json");
+        engine::RemoveLeftoverTemporaries(file);
+        auto read = ReadText(file);
+        core::ApplyReport report;
+        if (read.Ok()) {
+            report = LocalConfig::FromJson(read.bytes);
+            if (report.unreadable) SetAsideDamaged(file, *report.unreadable);
+        } else if (read.Damaged()) {
+            SetAsideDamaged(file, read.error);
+        }
+        if (read.Ok() && !report.unreadable) {
+            WarnBadFields("LocalConfig.json", report);
+            m_LocalConfig = std::make_unique<LocalConfig>();
+            engine::Log::Info("载入本地配置");
         } else {
             ResetLocalConfig();
         }
@@ -177,23 +195,44 @@ void Common::LoadConfig() {
 
     if (!m_KeyConfig) {
         MoveLegacyFile("KeyConfig.json");
-        if (const auto text = ReadText(ConfigFile("KeyConfig.json"))) {
-            if (const auto error = KeyConfig::FromJson(*text)) {
-                engine::Log::Warning("KeyConfig.json: " + *error);
-                ResetKeyConfig();
-            } else {
-                m_KeyConfig = std::make_unique<KeyConfig>();
-                engine::Log::Info("载入按键配置");
-            }
+        const fs::path file = ConfigFile("KeyConfig.json");
+        engine::RemoveLeftoverTemporaries(file);
+        auto read = ReadText(file);
+        core::ApplyReport report;
+        if (read.Ok()) {
+            report = KeyConfig::FromJson(read.bytes);
+            if (report.unreadable) SetAsideDamaged(file, *report.unreadable);
+        } else if (read.Damaged()) {
+            SetAsideDamaged(file, read.error);
+        }
+        if (read.Ok() && !report.unreadable) {
+            WarnBadFields("KeyConfig.json", report);
+            m_KeyConfig = std::make_unique<KeyConfig>();
+            engine::Log::Info("载入按键配置");
         } else {
             ResetKeyConfig();
         }
     }
 
+    // Supplied from outside and never written: a damaged one stays where it is.
     MoveLegacyFile("Custom.json");
-    if (const auto text = ReadText(ConfigFile("Custom.json"))) {
-        if (!core::ApplyJsonText(*text, CustomConfig::Fields())) engine::Log::Info("载入第三方配置");
+    if (const auto read = ReadText(ConfigFile("Custom.json")); read.Ok()) {
+        const auto report = core::ApplyJsonText(read.bytes, CustomConfig::Fields());
+        if (!report.unreadable) {
+            WarnBadFields("Custom.json", report);
+            engine::Log::Info("载入第三方配置");
+        }
     }
+}
+
+void Common::ReportDamagedFile(const std::string& name) {
+    std::lock_guard lock(g_DamagedLock);
+    if (std::find(g_Damaged.begin(), g_Damaged.end(), name) == g_Damaged.end()) g_Damaged.push_back(name);
+}
+
+std::vector<std::string> Common::TakeDamagedFiles() {
+    std::lock_guard lock(g_DamagedLock);
+    return std::exchange(g_Damaged, {});
 }
 
 void Common::SaveSongJson(const std::string& dtxFilePath) {
@@ -208,10 +247,10 @@ void Common::SaveSongJson(const std::string& dtxFilePath) {
 }
 
 SongConfig Common::LoadSongJson(const std::string& dtxFilePath) {
-    const auto text = ReadText(fs::path(dtxFilePath).parent_path() / "SongConfig.json");
-    if (!text) return SongConfig{};
+    const auto read = ReadText(fs::path(dtxFilePath).parent_path() / "SongConfig.json");
+    if (!read.Ok()) return SongConfig{};
     SongConfig config;
-    if (core::ApplyJsonText(*text, config.Fields())) return SongConfig{};
+    if (!core::ApplyJsonText(read.bytes, config.Fields()).Clean()) return SongConfig{};
     return config;
 }
 
@@ -280,4 +319,5 @@ void Common::ResetSettingsState() {
     for (int pad = 0; pad < kDrumPadCount; ++pad) sensitivity[pad] = kDefaultSensitivity[pad];
     m_PadKeyConfig.clear();
     m_PadKeyIndex.clear();
+    TakeDamagedFiles();
 }

@@ -140,24 +140,30 @@ Json FieldsToJson(std::span<const ConfigField> fields) {
     return obj;
 }
 
-std::optional<std::string> ApplyJson(const Json& obj, std::span<const ConfigField> fields) {
-    if (!obj.is_object()) return std::string("the text is not a JSON object");
+ApplyReport ApplyJson(const Json& obj, std::span<const ConfigField> fields) {
+    ApplyReport report;
+    if (!obj.is_object()) {
+        report.unreadable = "the text is not a JSON object";
+        return report;
+    }
     for (const auto& [key, value] : obj.items()) {
         for (const auto& f : fields) {
             if (key != f.name) continue;
-            if (auto error = ApplyValue(key, value, f.target)) return error;
+            if (auto error = ApplyValue(key, value, f.target)) report.badFields.push_back(std::move(*error));
             break;
         }
     }
-    return std::nullopt;
+    return report;
 }
 
-std::optional<std::string> ApplyJsonText(std::string_view text, std::span<const ConfigField> fields) {
+ApplyReport ApplyJsonText(std::string_view text, std::span<const ConfigField> fields) {
     Json obj;
     try {
         obj = Json::parse(text);
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        ApplyReport report;
+        report.unreadable = std::string(e.what());
+        return report;
     }
     return ApplyJson(obj, fields);
 }

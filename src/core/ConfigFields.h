@@ -37,15 +37,24 @@ void RestoreDefaults(std::span<const ConfigField> fields);
 // An object with one key per row, in table order.
 nlohmann::ordered_json FieldsToJson(std::span<const ConfigField> fields);
 
-// Sets the fields from the keys of `obj` in the object's order; keys without a field are skipped,
-// fields without a key keep their value. Stops at the first value of the wrong kind (text or null
-// for a number, a fraction or a value beyond 32 bits for an integer, anything but true or false
-// for a switch) and returns what was wrong; the fields set before it keep their new values.
-std::optional<std::string> ApplyJson(const nlohmann::ordered_json& obj, std::span<const ConfigField> fields);
+// What reading a record's file found: nothing usable at all, or values that did not fit their fields.
+struct ApplyReport {
+    std::optional<std::string> unreadable;  // not JSON, or not an object: no field was touched
+    std::vector<std::string> badFields;     // one text per value of the wrong kind
 
-// Parses text and applies it as above; a parse error or a value that is not an object is an
-// error as well.
-std::optional<std::string> ApplyJsonText(std::string_view text, std::span<const ConfigField> fields);
+    bool Clean() const { return !unreadable && badFields.empty(); }
+};
+
+// Sets the fields from the keys of `obj` in the object's order; keys without a field are skipped,
+// fields without a key keep their value. A value of the wrong kind (text or null for a number, a
+// fraction or a value beyond 32 bits for an integer, anything but true or false for a switch, a
+// map or list with one item that is no text) costs its own field only: that field keeps its value,
+// the report names it, and the keys after it are still read.
+ApplyReport ApplyJson(const nlohmann::ordered_json& obj, std::span<const ConfigField> fields);
+
+// Parses text and applies it as above; a parse error or a value that is not an object makes the
+// file unreadable.
+ApplyReport ApplyJsonText(std::string_view text, std::span<const ConfigField> fields);
 
 // An integer that fits 32 bits.
 bool ReadInt32(const nlohmann::ordered_json& value, int& out);

@@ -1,6 +1,7 @@
 // The pad mapping: presets from "Pad.ini" applied to the 16 slots of each drum pad, and its file.
 #include "core/KeyConfig.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -56,8 +57,9 @@ std::optional<std::string> ReadAssign(const Json& v, CKeyAssign& out, bool& wasN
     return std::nullopt;
 }
 
-std::optional<std::string> ReadPads(const Json& obj) {
-    if (!obj.is_object()) return std::string("\"keyAssign\" needs an object");
+// Reads the file's pads over what the mapping holds. A pad whose value is of the wrong kind is left
+// for the caller (in `badPads`); an entry of the wrong kind is an empty slot. Both are reported.
+void ReadPads(const Json& obj, core::ApplyReport& report, std::vector<int>& badPads) {
     for (const auto& [name, value] : obj.items()) {
         const int pad = Pads::IndexOf(name);
         if (pad < 0) continue;
@@ -65,13 +67,20 @@ std::optional<std::string> ReadPads(const Json& obj) {
             KeyConfig::keyAssign[pad].clear();
             continue;
         }
-        if (!value.is_array()) return "\"" + name + "\" needs an array or null";
+        if (!value.is_array()) {
+            report.badFields.push_back("\"" + name + "\" needs an array or null");
+            badPads.push_back(pad);
+            continue;
+        }
         std::vector<CKeyAssign> slots;
         int nulls = 0;
         for (const auto& item : value) {
             CKeyAssign a;
             bool wasNull = false;
-            if (auto error = ReadAssign(item, a, wasNull)) return name + ": " + *error;
+            if (auto error = ReadAssign(item, a, wasNull)) {
+                report.badFields.push_back(name + " slot " + std::to_string(slots.size()) + ": " + *error);
+                a = CKeyAssign{};
+            }
             nulls += wasNull ? 1 : 0;
             slots.push_back(a);
         }
@@ -81,7 +90,6 @@ std::optional<std::string> ReadPads(const Json& obj) {
         }
         KeyConfig::keyAssign[pad] = std::move(slots);
     }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -159,21 +167,42 @@ std::string KeyConfig::ToJson() {
     return core::DumpCompact(root);
 }
 
-std::optional<std::string> KeyConfig::FromJson(std::string_view text) {
+core::ApplyReport KeyConfig::FromJson(std::string_view text, const std::string& preset) {
+    core::ApplyReport report;
     Json root;
     try {
         root = Json::parse(text);
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        report.unreadable = std::string(e.what());
+        return report;
     }
-    if (!root.is_object()) return std::string("the text is not a JSON object");
-    for (const auto& [key, value] : root.items()) {
-        if (key != "keyAssign") continue;
-        if (auto error = ReadPads(value)) return error;
+    if (!root.is_object()) {
+        report.unreadable = "the text is not a JSON object";
+        return report;
     }
-    const auto sd = keyAssign[EPad::SD].size();
-    if (sd < static_cast<size_t>(Common::maxAssign)) {
-        return "the SD pad holds " + std::to_string(sd) + " assignments";
+    const auto before = keyAssign;
+    std::vector<int> badPads;
+    const auto pads = root.find("keyAssign");
+    if (pads == root.end() || !pads->is_object()) {
+        report.badFields.push_back("\"keyAssign\" needs an object");
+        for (int pad = 0; pad < Pads::Count; ++pad) badPads.push_back(pad);
+    } else {
+        ReadPads(*pads, report, badPads);
+        const auto sd = keyAssign[EPad::SD].size();
+        if (sd < static_cast<size_t>(Common::maxAssign) &&
+            std::find(badPads.begin(), badPads.end(), static_cast<int>(EPad::SD)) == badPads.end()) {
+            report.badFields.push_back("the SD pad holds " + std::to_string(sd) + " assignments");
+            badPads.push_back(static_cast<int>(EPad::SD));
+        }
+    }
+    // A pad that could not be read takes the preset's slots; every other pad keeps what was read.
+    if (!badPads.empty()) {
+        const auto read = keyAssign;
+        keyAssign = before;
+        Init(preset);
+        const auto presetSlots = keyAssign;
+        keyAssign = read;
+        for (const int pad : badPads) keyAssign[pad] = presetSlots[pad];
     }
     // The input manager reads 16 slots of every drum pad.
     for (int pad = 0; pad < kDrumPadCount; ++pad) {
@@ -185,5 +214,5 @@ std::optional<std::string> KeyConfig::FromJson(std::string_view text) {
                              std::to_string(Common::maxAssign));
         slots.resize(Common::maxAssign);
     }
-    return std::nullopt;
+    return report;
 }

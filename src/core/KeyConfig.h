@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/CKeyAssign.h"
+#include "core/ConfigFields.h"
 #include "core/STPadValue.h"
 
 class KeyConfig {
@@ -22,10 +23,12 @@ public:
 
     // Compact JSON text: {"keyAssign": {pad: [slots] or null, ...}}.
     static std::string ToJson();
-    // Applies a file's text. Fails on a parse error, a value of the wrong kind, or an SD pad with
-    // fewer than 16 slots; any other drum pad is brought to 16 slots (with a warning) so that no
-    // reader runs past its end and no pad loses the mapping it holds.
-    static std::optional<std::string> FromJson(std::string_view text);
+    // Applies a file's text; unreadable when it does not parse or is no object. A pad of the wrong
+    // kind, and an SD pad with fewer than 16 slots, takes the slots of the preset of that name; an
+    // entry of the wrong kind is an empty slot; the other pads keep what the file holds. Every drum
+    // pad ends with 16 slots (a short one is padded with a warning) so that no reader runs past
+    // its end and no pad loses the mapping it holds.
+    static core::ApplyReport FromJson(std::string_view text, const std::string& preset = "Default");
 
     // Every pad empty (a fresh application, tests).
     static void RestoreDefaults() { keyAssign = {}; }

@@ -147,6 +147,4 @@ std::span<const std::pair<std::string_view, std::string_view>> LocalConfig::Defa
 
 std::string LocalConfig::ToJson() { return core::DumpCompact(core::FieldsToJson(Table())); }
 
-std::optional<std::string> LocalConfig::FromJson(std::string_view text) {
-    return core::ApplyJsonText(text, Table());
-}
+core::ApplyReport LocalConfig::FromJson(std::string_view text) { return core::ApplyJsonText(text, Table()); }

@@ -60,9 +60,9 @@ public:
 
     // Compact JSON text of all fields.
     static std::string ToJson();
-    // Applies a file's text; the error when it does not parse or a value has the wrong kind (the
-    // fields before that value keep what they received).
-    static std::optional<std::string> FromJson(std::string_view text);
+    // Applies a file's text: unreadable when it does not parse; a value of the wrong kind costs
+    // that field only.
+    static core::ApplyReport FromJson(std::string_view text);
 
     // Every field back to its default (a fresh application, tests).
     static void RestoreDefaults();

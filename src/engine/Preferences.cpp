@@ -2,13 +2,11 @@
 #include "engine/Preferences.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "engine/io/AtomicFile.h"
 #include "engine/Log.h"
+#include "engine/io/AtomicFile.h"
+#include "engine/io/StoredFile.h"
 
 namespace engine {
 
@@ -87,29 +85,37 @@ void PreferenceStore::ClearDirty() {
 
 // File form: {"key": {"i": 1}} / {"f": 0.5} / {"s": "text"}, so a value keeps its kind.
 JsonFilePreferenceStore::JsonFilePreferenceStore(std::filesystem::path file) : m_File(std::move(file)) {
-    std::ifstream in(m_File, std::ios::binary);
-    if (!in) return;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    try {
-        const auto doc = nlohmann::json::parse(ss.str());
-        // Anything but an object (an array, a bare number) is as unreadable as broken text.
-        if (!doc.is_object()) throw std::runtime_error("not a JSON object");
-        std::map<std::string, Value> values;
-        for (const auto& [key, v] : doc.items()) {
-            if (!v.is_object()) continue;
-            if (v.contains("i") && v["i"].is_number_integer()) {
-                values[key] = v["i"].get<int>();
-            } else if (v.contains("f") && v["f"].is_number()) {
-                values[key] = v["f"].get<float>();
-            } else if (v.contains("s") && v["s"].is_string()) {
-                values[key] = v["s"].get<std::string>();
+    RemoveLeftoverTemporaries(m_File);
+    auto read = ReadStoredFile(m_File);
+    if (read.status == StoredRead::Status::Missing) return;
+    std::string problem = read.error;
+    if (read.Ok()) {
+        try {
+            const auto doc = nlohmann::json::parse(read.bytes);
+            // Anything but an object (an array, a bare number) is as unreadable as broken text.
+            if (!doc.is_object()) throw std::runtime_error("not a JSON object");
+            std::map<std::string, Value> values;
+            for (const auto& [key, v] : doc.items()) {
+                if (!v.is_object()) continue;
+                if (v.contains("i") && v["i"].is_number_integer()) {
+                    values[key] = v["i"].get<int>();
+                } else if (v.contains("f") && v["f"].is_number()) {
+                    values[key] = v["f"].get<float>();
+                } else if (v.contains("s") && v["s"].is_string()) {
+                    values[key] = v["s"].get<std::string>();
+                }
             }
+            Replace(std::move(values));
+            return;
+        } catch (const std::exception& e) {
+            problem = e.what();
         }
-        Replace(std::move(values));
-    } catch (const std::exception& e) {
-        Log::Error("preference file unreadable, starting empty: " + m_File.string() + ": " + e.what());
     }
+    // Kept aside, so that the first save of the empty store does not replace what was there.
+    const auto kept = KeepAsDamaged(m_File);
+    m_LoadProblem = "preference file unreadable, starting empty: " + m_File.string() + ": " + problem +
+                    (kept ? "; kept as " + kept->string() : std::string("; it could not be kept"));
+    Log::Error(m_LoadProblem);
 }
 
 void JsonFilePreferenceStore::Save() {

@@ -33,6 +33,9 @@ public:
     // once per frame, and the owner at quit.
     virtual void Save() {}
     bool IsDirty() const;
+    // What went wrong reading the stored values (empty when nothing did); the runtime writes it to
+    // its log file, which does not exist yet when the store is made.
+    virtual std::string LoadProblem() const { return {}; }
 
 protected:
     std::map<std::string, Value> Snapshot() const;
@@ -49,16 +52,18 @@ private:
 
 class MemoryPreferenceStore : public PreferenceStore {};
 
-// A JSON object in one file; a file that does not parse is logged and starts the store empty,
-// and is replaced only at the next save.
+// A JSON object in one file; a file that does not parse (or is far too large) starts the store
+// empty and is kept beside as "*.bad".
 class JsonFilePreferenceStore : public PreferenceStore {
 public:
     explicit JsonFilePreferenceStore(std::filesystem::path file);
     void Save() override;
     const std::filesystem::path& File() const { return m_File; }
+    std::string LoadProblem() const override { return m_LoadProblem; }
 
 private:
     std::filesystem::path m_File;
+    std::string m_LoadProblem;
 };
 
 }  // namespace engine

@@ -44,6 +44,10 @@ Runtime::Runtime(RuntimeOptions options)
         try {
             m_FileSink = std::make_shared<FileLogSink>(m_Options.logFile.string());
             LogHub::Instance().AddSink(m_FileSink);
+            // The store was read before there was a file to log to.
+            if (const auto problem = m_Prefs->LoadProblem(); !problem.empty()) {
+                m_FileSink->OnLog(LogType::Error, problem, {});
+            }
         } catch (const std::exception& e) {
             Log::Error(std::string("log file not opened: ") + e.what());
         }
@@ -134,6 +138,18 @@ void CopyNode(Runtime& rt, const GameObject& from, GameObject* parent, SubtreeCl
 }
 
 }  // namespace
+
+void Runtime::ReportDamagedDataFile(const std::string& relativePath) {
+    std::lock_guard lock(m_DamagedLock);
+    if (std::find(m_DamagedDataFiles.begin(), m_DamagedDataFiles.end(), relativePath) ==
+        m_DamagedDataFiles.end())
+        m_DamagedDataFiles.push_back(relativePath);
+}
+
+std::vector<std::string> Runtime::DamagedDataFiles() const {
+    std::lock_guard lock(m_DamagedLock);
+    return m_DamagedDataFiles;
+}
 
 GameObject& Runtime::Instantiate(const GameObject& original, GameObject* parent) {
     SubtreeCloneMap map;

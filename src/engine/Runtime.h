@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,10 @@ public:
     KeyInput& Keys() { return m_Keys; }
     PreferenceStore& Prefs() { return *m_Prefs; }
     const Resources& Data() const { return m_Data; }
+    // Files of the data folder found missing or broken (a layout, a table): each named once, in
+    // the order found, for the notice that the installation is damaged. Any thread.
+    void ReportDamagedDataFile(const std::string& relativePath);
+    std::vector<std::string> DamagedDataFiles() const;
     // Cameras, colliders, renderers and canvases of the live objects.
     SceneRegistry& Scene() { return m_Scene; }
     const SceneRegistry& Scene() const { return m_Scene; }
@@ -158,6 +163,8 @@ private:
     FrameLoop m_Loop;
     KeyInput m_Keys;
     std::shared_ptr<FileLogSink> m_FileSink;
+    mutable std::mutex m_DamagedLock;
+    std::vector<std::string> m_DamagedDataFiles;
     std::vector<std::unique_ptr<GameObject>> m_Objects;
     std::map<std::string, std::function<void(Runtime&)>> m_Scenes;
     std::string m_ActiveScene;

@@ -9,10 +9,14 @@ public:
     // The packaged demo songs' folder inside the data folder.
     static constexpr const char* kFolder = "DemoSongs";
 
-    // Copies every file of `packaged` into `localRoot` (keeping the folders, never replacing a file)
-    // when no song lies in the local root or in its boxes. Returns the number of files copied; a
-    // failed copy is logged and ends the copying.
+    // Copies every entry of `packaged` into `localRoot` (keeping the folders, never replacing a file)
+    // when no song lies in the local root or in its boxes, or when an earlier copy did not finish.
+    // Each entry is staged and moved in whole; a folder already there only gets the files it lacks.
+    // Returns the number of files copied; a failed copy is logged, ends the copying and leaves it
+    // unfinished for the next start.
     static int InstallIfEmpty(const std::filesystem::path& packaged, const std::filesystem::path& localRoot);
+    // Beside the local root: it exists while a copy is unfinished.
+    static std::filesystem::path StagingFolder(const std::filesystem::path& localRoot);
     // A song folder lies in `root` or below it, down to `maxDepth` levels of boxes.
     static bool HoldsSong(const std::filesystem::path& root, int maxDepth = 3);
 };

@@ -2,18 +2,18 @@
 // of an older "Fav.txt" and the import of the legacy scrambled "Fav.dat", and the favourites list.
 #include <condition_variable>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/AppConst.h"
 #include "core/AppServices.h"
+#include "core/Common.h"
 #include "core/Language.h"
 #include "core/Loom.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/io/AtomicFile.h"
+#include "engine/io/StoredFile.h"
 #include "engine/text/TextUtil.h"
 #include "library/Home.h"
 #include "library/IItemView.h"
@@ -40,13 +40,19 @@ FavoritesWriter& Writer() {
     return writer;
 }
 
+// The file's bytes; a damaged one (far too large, unreadable) is kept aside as "*.bad" so that the
+// next save does not replace it, and the player is told.
 std::optional<std::string> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
+    auto read = engine::ReadStoredFile(path);
+    if (read.Ok()) return std::move(read.bytes);
+    if (read.Damaged()) {
+        const auto kept = engine::KeepAsDamaged(path);
+        engine::Log::Error(
+            "Favourites: " + path.filename().string() + " is damaged (" + read.error + "); " +
+            (kept ? "kept as " + kept->filename().string() : std::string("it could not be kept")));
+        Common::ReportDamagedFile(path.filename().string());
+    }
+    return std::nullopt;
 }
 
 // Text of a favourites file: a byte-order mark picks UTF-8, UTF-16 or UTF-32; none means UTF-8.
@@ -154,6 +160,8 @@ void Home::LoadFavorites() {
     const fs::path favorites = configs / kFavoritesFile;
     const fs::path older = fs::path(AppConst::DataPath()) / kFavoritesFile;
     std::error_code ec;
+    // A save that was killed leaves its temporary file; the file itself is the old one or the new.
+    engine::RemoveLeftoverTemporaries(favorites);
     try {
         if (fs::exists(older, ec)) {
             if (fs::exists(favorites, ec)) {
@@ -165,9 +173,10 @@ void Home::LoadFavorites() {
             }
         }
         if (fs::exists(favorites, ec)) {
-            const auto bytes = ReadBytes(favorites);
-            if (!bytes) throw std::runtime_error("cannot read " + favorites.string());
-            for (std::string& line : SplitLines(DecodeText(*bytes))) m_Favorites.push_back(std::move(line));
+            if (const auto bytes = ReadBytes(favorites)) {
+                for (std::string& line : SplitLines(DecodeText(*bytes)))
+                    m_Favorites.push_back(std::move(line));
+            }
         } else if (const fs::path legacy = fs::path(AppConst::DataPath()) / kLegacyFile;
                    fs::exists(legacy, ec)) {
             ImportLegacy(legacy);

@@ -8,6 +8,7 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/layout/LayoutLibrary.h"
 #include "ui/dialogs/HelpUI.h"
+#include "ui/dialogs/InstallDamageNotice.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/dialogs/RightTips.h"
 #include "ui/framework/ShortcutPads.h"
@@ -66,6 +67,7 @@ void RegisterScenes(engine::Runtime& runtime, SceneSettings settings) {
         root.AddComponent<AppManager>();
         rt.CreateObject("SocketDebug").AddComponent<SocketDebug>();
         rt.CreateObject("Video").AddComponent<Video>();
+        rt.CreateObject("InstallDamageNotice").AddComponent<InstallDamageNotice>();
     });
 }
 

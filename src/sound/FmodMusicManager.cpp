@@ -204,7 +204,8 @@ engine::Task FmodMusicManager::LoadDefaultSoundAndroid(std::string tonekey) {
                 engine::FormatText("Default sound {0} names a path outside its folder: {1}", key, file));
             continue;
         }
-        if (fs::exists(*to, ec)) continue;  // copies are never refreshed
+        engine::RemoveLeftoverTemporaries(*to);  // of a copy that was killed
+        if (fs::exists(*to, ec)) continue;       // copies are never refreshed
         fs::create_directories(*toneFolder, ec);
         if (ec) {
             engine::Log::Error(engine::FormatText("Default sound folder {0} could not be made: {1}",

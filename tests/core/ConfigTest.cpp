@@ -164,45 +164,63 @@ TEST_F(ConfigTest, FirstStartWritesDefaultsPresetAndThresholds) {
     }
 }
 
-TEST_F(ConfigTest, LocalConfigFilesLoadOrReset) {
+TEST_F(ConfigTest, LocalConfigFilesLoadFieldByFieldOrAreSetAside) {
+    // Valid JSON, but far larger than a settings file can be.
+    const std::string huge = "{\"midiOffset\":100" + std::string(2 << 20, ' ') + "}";
     struct Case {
-        const char* text;
-        bool loads;
+        std::string text;
+        bool damaged;
         int midiOffset;
         int laneNumber;
+        int bgmOffset;
+        const char* badField;
         const char* why;
     };
     const Case cases[] = {
-        {R"({"midiOffset":100})", true, 100, 8, "a missing key keeps its default"},
-        {R"({"midiOffset":100,"noSuchField":[1,{"a":2}]})", true, 100, 8, "a key without a field is skipped"},
-        {R"({"midiOffset":100,"laneNumber":"5","bgmOffset":1})", false, 100, 8,
-         "text for a number fails; what was set before it stays"},
-        {R"({"laneNumber":1.5})", false, 170, 8, "a fraction for an integer fails"},
-        {R"({"laneNumber":4294967301})", false, 170, 8, "an integer beyond 32 bits fails"},
-        {R"({"midiOffset":-5,"isNoBG":null})", false, -5, 8, "null for a switch fails"},
-        {R"({"speed":null})", false, 170, 8, "null for a number fails"},
-        {R"({"midiOffset":1)", false, 170, 8, "a parse error fails"},
-        {R"([1,2])", false, 170, 8, "not an object"},
+        {R"({"midiOffset":100})", false, 100, 8, 30, nullptr, "a missing key keeps its default"},
+        {R"({"midiOffset":100,"noSuchField":[1,{"a":2}]})", false, 100, 8, 30, nullptr,
+         "a key without a field is skipped"},
+        {R"({"midiOffset":100,"laneNumber":"5","bgmOffset":1})", false, 100, 8, 1, "laneNumber",
+         "text for a number costs that field only; the keys after it are read"},
+        {R"({"laneNumber":1.5,"midiOffset":7})", false, 7, 8, 30, "laneNumber", "a fraction for an integer"},
+        {R"({"laneNumber":4294967301,"bgmOffset":-3})", false, 170, 8, -3, "laneNumber",
+         "an integer beyond 32 bits"},
+        {R"({"midiOffset":-5,"isNoBG":null,"bgmOffset":2})", false, -5, 8, 2, "isNoBG", "null for a switch"},
+        {R"({"speed":null,"laneNumber":5})", false, 170, 5, 30, "speed", "null for a number"},
+        {R"({"quality":{"22kHz":1},"laneNumber":3})", false, 170, 3, 30, "quality",
+         "a map with an item that is no text"},
+        {R"({"midiOffset":1)", true, 170, 8, 30, nullptr, "a parse error: nothing can be read"},
+        {R"([1,2])", true, 170, 8, 30, nullptr, "not an object"},
+        {huge, true, 170, 8, 30, nullptr, "over the size bound: refused unread"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         Restart();
+        fs::remove(Configs() / "LocalConfig.json.bad");
         WriteFile(Configs() / "LocalConfig.json", c.text);
         LoadAndWait();
         EXPECT_EQ(LocalConfig::midiOffset, c.midiOffset);
         EXPECT_EQ(LocalConfig::laneNumber, c.laneNumber);
-        EXPECT_EQ(Logged("载入本地配置"), c.loads);
-        EXPECT_EQ(Logged("新建本地配置"), !c.loads);
+        EXPECT_EQ(LocalConfig::bgmOffset, c.bgmOffset);
+        EXPECT_EQ(Logged("载入本地配置"), !c.damaged);
+        EXPECT_EQ(Logged("新建本地配置"), c.damaged);
+        if (c.badField) {
+            EXPECT_TRUE(Warned(std::string("\"") + c.badField + "\"")) << c.badField;
+        }
         // Only a reset builds the tables, and only a reset rewrites the file.
-        EXPECT_EQ(LocalConfig::quality.has_value(), !c.loads);
-        EXPECT_EQ(LocalConfig::defaultSound.has_value(), !c.loads);
-        EXPECT_EQ(LocalConfig::defaultEffect.has_value(), !c.loads);
-        if (c.loads) {
-            EXPECT_EQ(ReadFile(Configs() / "LocalConfig.json"), c.text);
-        } else {
-            const Json written = ReadJson("LocalConfig.json");
-            EXPECT_EQ(written["midiOffset"], c.midiOffset);
+        EXPECT_EQ(LocalConfig::quality.has_value(), c.damaged);
+        EXPECT_EQ(LocalConfig::defaultSound.has_value(), c.damaged);
+        const auto damaged = Common::TakeDamagedFiles();
+        if (c.damaged) {
+            EXPECT_EQ(ReadFile(Configs() / "LocalConfig.json.bad"), c.text) << "kept beside, not lost";
+            EXPECT_EQ(damaged, std::vector<std::string>{"LocalConfig.json"});
+            Json written = ReadJson("LocalConfig.json");
+            EXPECT_EQ(written["midiOffset"], 170);
             EXPECT_EQ(written["quality"]["22kHz"], "Drum1");
+        } else {
+            EXPECT_EQ(ReadFile(Configs() / "LocalConfig.json"), c.text);
+            EXPECT_FALSE(fs::exists(Configs() / "LocalConfig.json.bad"));
+            EXPECT_TRUE(damaged.empty());
         }
     }
 }
@@ -219,14 +237,19 @@ TEST_F(ConfigTest, KeyConfigNeedsSixteenSnareSlotsAndPadsTheOthers) {
     Json sd = Json::array();
     for (int i = 0; i < 16; ++i) sd.push_back(Slot(1, 1, 60 + i));
 
-    // SD one slot short: the whole file is replaced by the "Default" preset.
+    // SD one slot short: that pad takes the "Default" preset, a learnt pad beside it stays.
     Json shortSd = sd;
     shortSd.erase(shortSd.size() - 1);
-    WriteFile(Configs() / "KeyConfig.json", Json{{"keyAssign", {{"SD", shortSd}}}}.dump());
+    Json learnt = Json::array();
+    for (int i = 0; i < 16; ++i) learnt.push_back(Slot(1, 2, 30 + i));
+    WriteFile(Configs() / "KeyConfig.json", Json{{"keyAssign", {{"SD", shortSd}, {"HH", learnt}}}}.dump());
     LoadAndWait();
-    EXPECT_TRUE(Logged("新建按键配置"));
+    EXPECT_TRUE(Logged("载入按键配置"));
+    EXPECT_FALSE(Logged("新建按键配置"));
+    EXPECT_TRUE(Warned("the SD pad holds 15 assignments"));
     EXPECT_EQ(KeyConfig::keyAssign.SD[0], (CKeyAssign{EInputDevice::Keyboard, 0, 100}));
-    EXPECT_EQ(ReadJson("KeyConfig.json")["keyAssign"]["SD"][0], Slot(0, 0, 100));
+    EXPECT_EQ(KeyConfig::keyAssign.SD[1], (CKeyAssign{EInputDevice::MidiIn, 1, 38}));
+    EXPECT_EQ(KeyConfig::keyAssign.HH[15], (CKeyAssign{EInputDevice::MidiIn, 2, 45})) << "the learnt pad";
 
     // SD whole, the others short, long, null or missing: kept and brought to 16 slots.
     Restart();
@@ -258,22 +281,44 @@ TEST_F(ConfigTest, KeyConfigNeedsSixteenSnareSlotsAndPadsTheOthers) {
     }
 }
 
-TEST_F(ConfigTest, KeyConfigWithWrongKindsFallsBackToThePreset) {
+TEST_F(ConfigTest, KeyConfigWithWrongKindsCostsOnlyWhatIsWrong) {
     Json sd = Json::array();
     for (int i = 0; i < 16; ++i) sd.push_back(Slot(1, 1, 60 + i));
-    const std::string cases[] = {
-        Json{{"keyAssign", {{"SD", sd}, {"HH", {{{"Code", "7"}}}}}}}.dump(),
-        Json{{"keyAssign", {{"SD", sd}, {"HH", 3}}}}.dump(),
-        Json{{"keyAssign", nullptr}}.dump(),
-        "{\"keyAssign\":",
+    const CKeyAssign presetSd{EInputDevice::Keyboard, 0, 100};
+    const CKeyAssign presetHh{EInputDevice::Keyboard, 0, 115};
+    const CKeyAssign learntSd{EInputDevice::MidiIn, 1, 60};
+    struct Case {
+        std::string text;
+        bool damaged;
+        CKeyAssign sd0;
+        CKeyAssign hh0;
+        CKeyAssign hh1;
+        const char* why;
     };
-    for (const auto& text : cases) {
-        SCOPED_TRACE(text);
+    const Case cases[] = {
+        {Json{{"keyAssign", {{"SD", sd}, {"HH", {{{"Code", "7"}}, Slot(0, 0, 50)}}}}}.dump(), false, learntSd,
+         CKeyAssign{}, CKeyAssign{EInputDevice::Keyboard, 0, 50},
+         "an entry of the wrong kind is an empty slot"},
+        {Json{{"keyAssign", {{"SD", sd}, {"HH", 3}}}}.dump(), false, learntSd, presetHh, CKeyAssign{},
+         "a pad of the wrong kind takes the preset; the learnt one stays"},
+        {Json{{"keyAssign", nullptr}}.dump(), false, presetSd, presetHh, CKeyAssign{},
+         "no mapping at all: the preset"},
+        {"{\"keyAssign\":", true, presetSd, presetHh, CKeyAssign{}, "a parse error: kept aside, preset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
         Restart();
-        WriteFile(Configs() / "KeyConfig.json", text);
+        fs::remove(Configs() / "KeyConfig.json.bad");
+        WriteFile(Configs() / "KeyConfig.json", c.text);
         LoadAndWait();
-        EXPECT_TRUE(Logged("新建按键配置"));
-        EXPECT_EQ(KeyConfig::keyAssign.SD[0].Code, 100);
+        EXPECT_EQ(Logged("新建按键配置"), c.damaged);
+        EXPECT_EQ(Logged("载入按键配置"), !c.damaged);
+        EXPECT_EQ(KeyConfig::keyAssign.SD[0], c.sd0);
+        EXPECT_EQ(KeyConfig::keyAssign.HH[0], c.hh0);
+        EXPECT_EQ(KeyConfig::keyAssign.HH[1], c.hh1);
+        for (int pad = 0; pad < kDrumPadCount; ++pad) EXPECT_EQ(KeyConfig::keyAssign[pad].size(), 16u) << pad;
+        EXPECT_EQ(fs::exists(Configs() / "KeyConfig.json.bad"), c.damaged);
+        EXPECT_EQ(Common::TakeDamagedFiles().empty(), !c.damaged);
     }
 }
 
@@ -299,12 +344,13 @@ TEST_F(ConfigTest, CustomConfigIsReadAndNeverWritten) {
         const char* text;
         bool hideVS;
         bool hideRank;
+        bool hideHome;
         bool logged;
     };
     const Case cases[] = {
-        {R"({"isHideVS":true})", true, false, true},
-        {R"({"isHideVS":true,"isHideRank":"yes","isHideHomePage":true})", true, false, false},
-        {"not json", false, false, false},
+        {R"({"isHideVS":true})", true, false, false, true},
+        {R"({"isHideVS":true,"isHideRank":"yes","isHideHomePage":true})", true, false, true, true},
+        {"not json", false, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -313,8 +359,9 @@ TEST_F(ConfigTest, CustomConfigIsReadAndNeverWritten) {
         LoadAndWait();
         EXPECT_EQ(CustomConfig::isHideVS, c.hideVS);
         EXPECT_EQ(CustomConfig::isHideRank, c.hideRank);
-        EXPECT_FALSE(CustomConfig::isHideHomePage);
+        EXPECT_EQ(CustomConfig::isHideHomePage, c.hideHome) << "a bad switch costs only itself";
         EXPECT_EQ(Logged("载入第三方配置"), c.logged);
+        EXPECT_FALSE(fs::exists(Configs() / "Custom.json.bad")) << "supplied from outside: left as it is";
         EXPECT_EQ(ReadFile(Configs() / "Custom.json"), c.text);
     }
 }

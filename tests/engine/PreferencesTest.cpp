@@ -111,7 +111,7 @@ TEST(Preferences, SaveWritesOnlyWhenSomethingChanged) {
     EXPECT_EQ(engine::JsonFilePreferenceStore(file).GetFloat("volume"), 80.0f);
 }
 
-TEST(Preferences, AnUnreadableFileStartsEmptyIsLoggedAndIsReplacedOnlyBySaving) {
+TEST(Preferences, AnUnreadableFileStartsEmptyIsLoggedAndIsKeptAside) {
     struct Case {
         std::string text;
         const char* why;
@@ -122,6 +122,7 @@ TEST(Preferences, AnUnreadableFileStartsEmptyIsLoggedAndIsReplacedOnlyBySaving) 
         {"\xff\xfe garbage", "not text"},
         {"[{\"i\": 1}]", "an array, not an object"},
         {"42", "a bare number"},
+        {"{\"a\": {\"i\": 1}}" + std::string(2 << 20, ' '), "far larger than a preference file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -134,11 +135,11 @@ TEST(Preferences, AnUnreadableFileStartsEmptyIsLoggedAndIsReplacedOnlyBySaving) 
         EXPECT_FALSE(prefs.HasKey("0"));
         EXPECT_TRUE(LoggedWithPrefix(*log.log, engine::LogType::Error,
                                      "preference file unreadable, starting empty: " + file.string()));
-        prefs.Save();
-        EXPECT_EQ(testsupport::ReadFile(file), c.text) << "kept until the next real save";
+        EXPECT_NE(prefs.LoadProblem().find("store.json.bad"), std::string::npos) << prefs.LoadProblem();
         prefs.SetInt("a", 2);
         prefs.Save();
         EXPECT_EQ(engine::JsonFilePreferenceStore(file).GetInt("a"), 2);
+        EXPECT_EQ(testsupport::ReadFile(dir / "store.json.bad"), c.text) << "the save did not replace it";
     }
 }
 

@@ -288,6 +288,27 @@ TEST(Runtime, SavesChangedPreferencesAtTheEndOfAFrameAndAtTheEnd) {
     EXPECT_EQ(engine::JsonFilePreferenceStore(file).GetString("last"), "between frames");
 }
 
+TEST(Runtime, ADamagedPreferenceFileIsReportedInTheLogFile) {
+    testsupport::TempDir dir;
+    const auto file = dir / "prefs.json";
+    testsupport::WriteFile(file, "{\"sens_0\": {\"i\": 1");
+    const auto logFile = dir / "logs" / "Player.log";
+    {
+        engine::RuntimeOptions o;
+        o.clock = std::make_unique<engine::FakeClock>();
+        // Made before the runtime and its log file, as the program does.
+        o.preferences = std::make_unique<engine::JsonFilePreferenceStore>(file);
+        o.logFile = logFile;
+        engine::Runtime rt(std::move(o));
+    }
+    const auto text = testsupport::ReadFile(logFile);
+    EXPECT_NE(text.find("preference file unreadable, starting empty: " + file.string()), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("preference file unreadable", text.find("preference file unreadable") + 1),
+              std::string::npos)
+        << "reported once";
+}
+
 TEST(Resources, LoadsTextsWithOrWithoutTheirExtensionOnlyFromTheDataFolder) {
     testsupport::TempDir dir;
     const auto root = dir / "data";

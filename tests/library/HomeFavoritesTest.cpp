@@ -2,9 +2,12 @@
 // legacy file, listed from both roots, and a failed save that keeps the file.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
+#include "core/Common.h"
 #include "core/Loom.h"
 #include "engine/text/TextUtil.h"
 #include "library/LibraryWorld.h"
@@ -155,4 +158,40 @@ TEST(HomeFavorites, TheListDropsSongsThatAreGoneAndTakesServerIds) {
     EXPECT_EQ(Home::m_Favorites, (std::vector<std::string>{"NetDTXFiles/pkg/song", "DTXFiles/rock/a"}));
     EXPECT_EQ(Home::m_CurrentScrollView, ScrollViewType::SubFolder);
     EXPECT_FALSE(fs::exists(FavFile())) << "the file follows at the next save";
+}
+
+TEST(HomeFavorites, AFileFarTooLargeIsKeptAsideAndNotReplacedByTheNextSave) {
+    LibraryWorld w;
+    Common::TakeDamagedFiles();
+    // Lines of a plausible list, but far more than any list of favourites.
+    std::string huge;
+    while (huge.size() <= (2u << 20)) huge += "DTXFiles/some box/some song of the list\n";
+    WriteFile(FavFile(), huge);
+    Home::LoadFavorites();
+    EXPECT_TRUE(Home::m_Favorites.empty());
+    EXPECT_EQ(Common::TakeDamagedFiles(), std::vector<std::string>{"Fav.txt"}) << "the player is told";
+    const auto lines = w.app.LogCapture().Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const auto& line) {
+        return line.type == engine::LogType::Error &&
+               line.text.find("Fav.txt is damaged") != std::string::npos;
+    }));
+
+    Home::AddFavorites(*Song(LibraryWorld::Local(), "a"));
+    ASSERT_TRUE(Home::WaitForFavoritesSaves(5));
+    EXPECT_EQ(ReadFile(FavFile()), "DTXFiles/a\n");
+    EXPECT_EQ(ReadFile(fs::path(FavFile()) += ".bad"), huge) << "the damaged file is kept, not overwritten";
+}
+
+TEST(HomeFavorites, AKilledSaveLeavesNothingBehindAtTheNextStart) {
+    LibraryWorld w;
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const fs::path leftover = FavFile().parent_path() / (".Fav.txt.tmp" + std::to_string(ended) + "_0");
+    WriteFile(FavFile(), "DTXFiles/a\n");
+    WriteFile(leftover, "DTXFiles/a\nDTXFi");
+    Home::LoadFavorites();
+    EXPECT_EQ(Home::m_Favorites, std::vector<std::string>{"DTXFiles/a"});
+    EXPECT_FALSE(fs::exists(leftover));
 }

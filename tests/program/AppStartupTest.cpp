@@ -3,15 +3,20 @@
 // the parts above the core receive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "core/AppConst.h"
 #include "core/AppManager.h"
+#include "core/Common.h"
 #include "core/Language.h"
 #include "core/PlatformInterface.h"
 #include "core/ScreenLog.h"
 #include "core/SocketDebug.h"
+#include "engine/canvas/Text.h"
+#include "engine/text/TextFormat.h"
 #include "program/Scenes.h"
 #include "support/RecordingServices.h"
 #include "support/TestApp.h"
@@ -224,4 +229,79 @@ TEST(AppStartup, FrameRateIsTheLastWindowOfAtLeastOneSecond) {
     EXPECT_NEAR(AppManager::m_FPS, 50, 1.5);
     p.app.StepFor(2.5, 0.01);  // the window that closes here holds only the faster frames
     EXPECT_NEAR(AppManager::m_FPS, 100, 3);
+}
+
+TEST(AppStartup, TellsOnceOfTheStoredFilesFoundDamaged) {
+    Common::ResetSettingsState();
+    Program p;
+    p.rt().Prefs().SetInt("Statement", 1);
+    p.rt().Prefs().SetInt("DeviceChange", 1);
+    p.services.online.loginDone = true;
+    const std::filesystem::path configs = AppConst::CustomConfigPath();
+    testsupport::WriteFile(configs / "LocalConfig.json", "{\"midiOffset\":");
+    testsupport::WriteFile(configs / "KeyConfig.json", "[]");
+    ASSERT_TRUE(
+        p.StepUntil([&] { return AppManager::Instance() && AppManager::Instance()->StartupDone(); }, 5));
+    std::vector<std::string> told;
+    for (const auto& d : p.services.screens.dialogs) {
+        if (d.des.find(".json") != std::string::npos) told.push_back(d.des);
+    }
+    ASSERT_EQ(told.size(), 1u) << "one dialog for both files";
+    EXPECT_EQ(told[0],
+              engine::FormatText(Language::Get("StoredFileDamaged"), "LocalConfig.json KeyConfig.json"));
+    EXPECT_TRUE(std::filesystem::exists(configs / "LocalConfig.json.bad"));
+    EXPECT_TRUE(std::filesystem::exists(configs / "KeyConfig.json.bad"));
+    Common::ResetSettingsState();
+}
+
+TEST(AppStartup, ADamagedInstallationFileIsNamedOnTheMainCanvas) {
+    struct Case {
+        std::map<std::string, std::string> files;
+        std::vector<std::string> without;
+        std::string named;
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{"Prefab/UI/MainCanvas.json", "{\"format\": \"chipfall-layout\", \"root\": "}},
+         {},
+         "Prefab/UI/MainCanvas.json",
+         "Installation damaged: Prefab/UI/MainCanvas.json",
+         "a broken layout"},
+        {{},
+         {"Txt/Language.txt"},
+         "Txt/Language.txt",
+         "Installation damaged: Txt/Language.txt",
+         "no language table: the notice still has its words"},
+        {{}, {"Pad.ini"}, "Pad.ini", "Installation damaged: Pad.ini", "a missing kit file"},
+        {{}, {}, "", "", "a whole installation shows nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Common::ResetSettingsState();
+        testsupport::TempDir data;
+        testsupport::TestAppOptions options;
+        options.dataFolder = testsupport::CopyDataFolder(data, c.files, c.without);
+        Program p(options);
+        p.rt().Prefs().SetInt("Statement", 1);
+        p.rt().Prefs().SetInt("DeviceChange", 1);
+        p.services.online.loginDone = true;
+        ASSERT_TRUE(
+            p.StepUntil([&] { return AppManager::Instance() && AppManager::Instance()->StartupDone(); }, 5));
+        p.app.StepFor(0.1);  // a few frames more: panels made in the last one are drawn below it
+        engine::GameObject* canvas = p.rt().FindWithTag("MainCanvas");
+        ASSERT_NE(canvas, nullptr);
+        engine::GameObject* notice = canvas->Find("InstallDamageNotice/Text");
+        if (c.named.empty()) {
+            EXPECT_EQ(notice, nullptr);
+            EXPECT_TRUE(p.rt().DamagedDataFiles().empty());
+            continue;
+        }
+        ASSERT_NE(notice, nullptr);
+        const std::string shown = notice->GetComponent<engine::Text>()->text();
+        EXPECT_TRUE(shown.starts_with(c.text)) << shown;
+        EXPECT_EQ(p.rt().DamagedDataFiles(), std::vector<std::string>{c.named});
+        EXPECT_EQ(canvas->children().back(), notice->parent()) << "drawn above the rest";
+    }
+    Common::ResetSettingsState();
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -100,6 +101,15 @@ bool IsAtomicLeftoverName(std::string_view name, long* pid) {
     return true;
 }
 
+namespace {
+
+// A writer that still runs may yet rename its temporary file.
+bool WriterGone(long pid) {
+    return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM;
+}
+
+}  // namespace
+
 int SweepAtomicLeftovers(const std::filesystem::path& folder, int maxDepth,
                          const std::function<bool()>& stop) {
     namespace fs = std::filesystem;
@@ -116,12 +126,26 @@ int SweepAtomicLeftovers(const std::filesystem::path& folder, int maxDepth,
         const std::string name = e.path().filename().string();
         long pid = 0;
         if (e.is_regular_file(entryError) && IsAtomicLeftoverName(name, &pid)) {
-            // A writer that still runs may yet rename its file.
-            const bool running =
-                pid == ::getpid() || (pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM));
-            if (!running && fs::remove(e.path(), entryError)) ++removed;
+            if (WriterGone(pid) && fs::remove(e.path(), entryError)) ++removed;
         } else if (maxDepth > 1 && e.is_directory(entryError)) {
             removed += SweepAtomicLeftovers(e.path(), maxDepth - 1, stop);
+        }
+
+        int RemoveLeftoverTemporaries(const std::filesystem::path& path) {
+            const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+            const std::string prefix = "." + path.filename().string() + ".tmp";
+            int removed = 0;
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                long pid = 0;
+                if (!name.starts_with(prefix) || name.find(".tmp", prefix.size()) != std::string::npos ||
+                    !IsAtomicLeftoverName(name, &pid) || !WriterGone(pid))
+                    continue;
+                std::error_code removeError;
+                if (std::filesystem::remove(it->path(), removeError)) ++removed;
+            }
+            return removed;
         }
     }
     return removed;

@@ -28,4 +28,8 @@ bool IsAtomicLeftoverName(std::string_view name, long* pid = nullptr);
 int SweepAtomicLeftovers(const std::filesystem::path& folder, int maxDepth = 1,
                          const std::function<bool()>& stop = nullptr);
 
+// Removes the temporary files that writes of `path` left behind when their process was killed
+// (those of processes still running are left alone). The number removed.
+int RemoveLeftoverTemporaries(const std::filesystem::path& path);
+
 }  // namespace engine

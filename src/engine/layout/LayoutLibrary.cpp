@@ -80,6 +80,7 @@ std::shared_ptr<const LayoutResource> LayoutLibrary::Load(std::string_view path)
     const auto text = m_Runtime.Data().ReadFile(std::string(path) + ".json");
     if (!text) {
         Log::Error("layout resource not found: " + std::string(path));
+        m_Runtime.ReportDamagedDataFile(std::string(path) + ".json");
         return nullptr;
     }
     auto res = std::make_shared<LayoutResource>();
@@ -87,6 +88,7 @@ std::shared_ptr<const LayoutResource> LayoutLibrary::Load(std::string_view path)
     std::string error;
     if (!Parse(*text, res->root, error)) {
         Log::Error("layout resource " + std::string(path) + ": " + error);
+        m_Runtime.ReportDamagedDataFile(std::string(path) + ".json");
         return nullptr;
     }
     m_Cache.emplace(std::string(path), res);

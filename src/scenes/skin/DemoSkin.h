@@ -12,4 +12,6 @@ public:
     // Copies every skin of `packaged` that `skinRoot` lacks (an existing folder of the same name is
     // left alone). Returns the number of skins copied; a failed copy is logged.
     static int InstallMissing(const std::filesystem::path& packaged, const std::filesystem::path& skinRoot);
+    // Beside the skin folder: where a skin is put together before it is moved in.
+    static std::filesystem::path StagingFolder(const std::filesystem::path& skinRoot);
 };

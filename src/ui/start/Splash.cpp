@@ -67,6 +67,7 @@ engine::Task Splash::LoadChanINI() {
     const auto text = runtime().Data().ReadFile("Chan.ini");
     if (!text) {
         engine::Log::Warning("Chan.ini not read; channel stays " + AppServices::Online().Channel());
+        runtime().ReportDamagedDataFile("Chan.ini");
         co_return;
     }
     std::vector<std::string> parts;
@@ -84,7 +85,9 @@ engine::Task Splash::LoadChanINI() {
 }
 
 engine::Task Splash::LoadPadINI() {
-    Common::SetPadKeyConfig(runtime().Data().ReadFile("Pad.ini").value_or(""));
+    const auto text = runtime().Data().ReadFile("Pad.ini");
+    if (!text) runtime().ReportDamagedDataFile("Pad.ini");
+    Common::SetPadKeyConfig(text.value_or(""));
     co_return;
 }
 

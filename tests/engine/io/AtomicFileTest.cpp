@@ -214,3 +214,35 @@ TEST(AtomicFile, TheSweepTakesTheTemporariesOfKilledWritersOnly) {
     EXPECT_EQ(engine::SweepAtomicLeftovers(dir.Path(), 2), 1);
     EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{});
 }
+
+TEST(AtomicFile, LeftoverTemporariesOfEndedWritersAreRemoved) {
+    testsupport::TempDir dir;
+    // A process that has ended: its id names no running process.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::string self = std::to_string(::getpid());
+    const std::string parent = std::to_string(::getppid());
+    struct Case {
+        std::string name;
+        bool removed;
+        const char* why;
+    };
+    const Case cases[] = {
+        {".Fav.txt.tmp" + dead + "_0", true, "its writer was killed"},
+        {".Fav.txt.tmp" + dead + "_17", true, "any counter"},
+        {".Fav.txt.tmp" + self + "_0", false, "a write of this process may be under way"},
+        {".Fav.txt.tmp" + parent + "_0", false, "its writer still runs"},
+        {".Other.txt.tmp" + dead + "_0", false, "another file's"},
+        {".Fav.txt.tmpx_0", false, "not a writer's name"},
+        {"Fav.txt", false, "the file itself"},
+    };
+    for (const auto& c : cases) testsupport::WriteFile(dir / c.name, "x");
+    EXPECT_EQ(engine::RemoveLeftoverTemporaries(dir / "Fav.txt"), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(fs::exists(dir / c.name), !c.removed);
+    }
+}
