@@ -130,23 +130,23 @@ int SweepAtomicLeftovers(const std::filesystem::path& folder, int maxDepth,
         } else if (maxDepth > 1 && e.is_directory(entryError)) {
             removed += SweepAtomicLeftovers(e.path(), maxDepth - 1, stop);
         }
+    }
+    return removed;
+}
 
-        int RemoveLeftoverTemporaries(const std::filesystem::path& path) {
-            const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-            const std::string prefix = "." + path.filename().string() + ".tmp";
-            int removed = 0;
-            std::error_code ec;
-            for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                long pid = 0;
-                if (!name.starts_with(prefix) || name.find(".tmp", prefix.size()) != std::string::npos ||
-                    !IsAtomicLeftoverName(name, &pid) || !WriterGone(pid))
-                    continue;
-                std::error_code removeError;
-                if (std::filesystem::remove(it->path(), removeError)) ++removed;
-            }
-            return removed;
-        }
+int RemoveLeftoverTemporaries(const std::filesystem::path& path) {
+    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = "." + path.filename().string() + ".tmp";
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        long pid = 0;
+        if (!name.starts_with(prefix) || name.find(".tmp", prefix.size()) != std::string::npos ||
+            !IsAtomicLeftoverName(name, &pid) || !WriterGone(pid))
+            continue;
+        std::error_code removeError;
+        if (std::filesystem::remove(it->path(), removeError)) ++removed;
     }
     return removed;
 }
