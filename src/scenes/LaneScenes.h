@@ -1,5 +1,6 @@
 // The lane scenes the scene factory gives drum runs in the program: the default lane scene for
-// factory number 3; the other numbers keep the null scene until their own scenes exist. It owns
+// factory number 3, the flat lane scene for 2 and the two-drum scene for 4 (which the start
+// sequence never asks for); the other numbers keep the null scene until their own scenes exist. It owns
 // the skin cache, so that a skin's pictures are read once for all runs.
 #pragma once
 

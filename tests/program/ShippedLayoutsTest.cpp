@@ -11,7 +11,10 @@
 
 #include "engine/layout/LayoutValidator.h"
 #include "program/Scenes.h"
+#include "scenes/GameScene2.h"
 #include "scenes/GameScene3.h"
+#include "scenes/GameScene4.h"
+#include "scenes/SceneWidgets.h"
 #include "support/TestApp.h"
 #include "ui/dialogs/HelpUI.h"
 #include "ui/dialogs/MessageBox.h"
@@ -69,6 +72,9 @@ const std::vector<Loader>& Loaders() {
         {DeviceChangeUI::kLayout, DeviceChangeUI::LayoutNeeds()},
         {DeviceMgrUI::kLayout, DeviceMgrUI::LayoutNeeds()},
         {GameScene3::kLayout, GameScene3::LayoutNeeds()},
+        {GameScene2::kLayout, GameScene2::LayoutNeeds()},
+        {GameScene4::kLayout, GameScene4::LayoutNeeds()},
+        {SceneWidgets::kLayout, SceneWidgets::LayoutNeeds()},
     };
     return kLoaders;
 }
