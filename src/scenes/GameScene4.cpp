@@ -255,7 +255,7 @@ void GameScene4::MoveChipGameObject(CChip& chip) {
     object->transform().SetLocalPosition({chip.DistanceFromBar, p.y, p.z});
 }
 
-void GameScene4::KillFlight(const CChip& /*chip*/, engine::GameObject& object) {
+void GameScene4::KillFlight(engine::GameObject& object) {
     if (auto* tween = object.GetComponent<TweenCurve>()) {
         tween->onFinished.RemoveAllListeners();
         tween->Kill();
@@ -278,7 +278,7 @@ void GameScene4::DestoryAllChipsGameObject() {
     // No flight may finish later: its counter would rise after the reset and move an object that
     // is already someone else's.
     for (const auto& [chip, object] : m_ObjPool.Shown()) {
-        KillFlight(*chip, *object);
+        KillFlight(*object);
         const_cast<CChip*>(chip)->IsFlying = false;
     }
     m_ObjPool.ParkAll();

@@ -105,7 +105,7 @@ private:
     GameRun* Run() const;
     float Now() const;
     // Stops a chip's flight without finishing it.
-    void KillFlight(const Kessaro::CChip& chip, engine::GameObject& object);
+    void KillFlight(engine::GameObject& object);
 
     std::shared_ptr<engine::GameObject*> m_Layout;
     std::shared_ptr<int> m_Alive = std::make_shared<int>(0);
