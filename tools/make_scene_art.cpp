@@ -513,6 +513,32 @@ int LaneOfColour(unsigned colour) {
     return 0;
 }
 
+// --- The canvas lane scenes (flat and two-drum) and the in-scene widgets.
+
+// A lane of the flat scene: a dark glassy strip with bright edges, fading out towards the top.
+Canvas DrawCanvasLane(int w, int h, unsigned tint) {
+    Canvas pic(w, h);
+    const Rgba base = Mix(Hex(0x0A0E22), Hex(tint), 0.12f);
+    pic.Paint([&](float px, float py) {
+        const float up = 1 - py / static_cast<float>(h);
+        const float edge = 1 - Smooth(0, 3, std::min(px, static_cast<float>(w) - px));
+        Rgba c = Mix(base, Hex(tint), edge * 0.6f);
+        c.a = (0.78f - 0.3f * up) * (edge > 0.01f ? 1.0f : 0.9f);
+        return c;
+    });
+    return pic;
+}
+
+// A square cell of the two-drum band: white, rounded, tinted by the scene.
+Canvas DrawCell() {
+    Canvas pic(100, 100);
+    pic.Paint([&](float px, float py) {
+        const float d = RoundRect(px - 50, py - 50, 48, 48, 14);
+        return WithAlpha(Hex(0xFFFFFF), Cover(d) * (0.75f + 0.25f * Smooth(-20, 0, d)));
+    });
+    return pic;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -571,6 +597,20 @@ int main(int argc, char** argv) {
         const std::string text = std::to_string(d);
         w.Put(scene + "Digits/" + text + ".png", DrawText(digits, text.c_str(), number, 6, 56, 76));
     }
+
+    // The canvas lane scenes: lanes, round buttons, counters, the band's cell and the combo label.
+    const std::string flat = scene + "Canvas/";
+    for (const LaneStyle& l : kLanes) {
+        w.Put(flat + "Lane" + l.name + ".png", DrawCanvasLane(96, 512, l.colour));
+        w.Put(flat + "Button" + l.name + ".png", DrawPad(180, l.colour));
+    }
+    w.Put(flat + "LaneWide.png", DrawCanvasLane(512, 160, 0x58C8FF));
+    w.Put(flat + "CounterSD.png", DrawPad(150, kSD));
+    w.Put(flat + "CounterBD.png", DrawPad(150, kBD));
+    w.Put(flat + "ButtonBigSD.png", DrawPad(260, kSD));
+    w.Put(flat + "ButtonBigBD.png", DrawPad(260, kBD));
+    w.Put(flat + "Cell.png", DrawCell());
+    w.Put(flat + "Combo.png", DrawText(big, "COMBO", perfect, 10, 256, 72));
 
     // The demo skin: the same shapes in warm colours.
     const std::string skin = "DemoSkins/Sunset/";

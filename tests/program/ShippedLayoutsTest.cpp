@@ -12,8 +12,11 @@
 #include "engine/layout/LayoutValidator.h"
 #include "program/Scenes.h"
 #include "scenes/GameScene1.h"
+#include "scenes/GameScene2.h"
 #include "scenes/GameScene3.h"
+#include "scenes/GameScene4.h"
 #include "scenes/GameSceneJumpNumber.h"
+#include "scenes/SceneWidgets.h"
 #include "support/TestApp.h"
 #include "ui/dialogs/HelpUI.h"
 #include "ui/dialogs/MessageBox.h"
@@ -73,6 +76,9 @@ const std::vector<Loader>& Loaders() {
         {GameScene1::kLayout, GameScene1::LayoutNeeds()},
         {GameScene3::kLayout, GameScene3::LayoutNeeds()},
         {GameSceneJumpNumber::kLayout, GameSceneJumpNumber::LayoutNeeds()},
+        {GameScene2::kLayout, GameScene2::LayoutNeeds()},
+        {GameScene4::kLayout, GameScene4::LayoutNeeds()},
+        {SceneWidgets::kLayout, SceneWidgets::LayoutNeeds()},
     };
     return kLoaders;
 }

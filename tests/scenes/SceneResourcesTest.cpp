@@ -16,7 +16,10 @@
 #include "engine/spline/Spline.h"
 #include "game/NullGameScene.h"
 #include "scenes/GameScene1.h"
+#include "scenes/GameScene2.h"
 #include "scenes/GameScene3.h"
+#include "scenes/GameScene4.h"
+#include "scenes/SceneWidgets.h"
 #include "scenes/SceneWorld.h"
 #include "scenes/parts/FillInEffects.h"
 #include "support/TestApp.h"
@@ -93,7 +96,8 @@ TEST(SceneResources, TheEffectsAreParticleEffectsNamedAsTheirNumbers) {
 
 TEST(SceneResources, EveryPictureTheLayoutsNameIsDrawnAtItsStatedSize) {
     const fs::path source = CHIPFALL_DATA_DIR, built = CHIPFALL_BUILD_DATA_DIR;
-    std::vector<std::string> layouts = {GameScene3::kLayout, GameScene1::kLayout};
+    std::vector<std::string> layouts = {GameScene3::kLayout, GameScene1::kLayout, GameScene2::kLayout,
+                                        GameScene4::kLayout, SceneWidgets::kLayout};
     for (const char* e : kEffects) layouts.emplace_back(e);
     int checked = 0;
     for (const auto& layout : layouts) {
@@ -149,4 +153,38 @@ TEST(SceneResources, WithoutItsLayoutThereIsNoScene) {
     EXPECT_EQ(root.GetComponent<GameScene3>(), nullptr);
     EXPECT_TRUE(app.LogCapture().Contains(engine::LogType::Error,
                                           "The default lane scene cannot be built: its layout did not load"));
+}
+
+TEST(SceneResources, TheCanvasScenesAndTheWidgetsHaveEveryPartTheyLookUp) {
+    testsupport::TestApp app;
+    engine::LayoutValidator validator(app.Runtime());
+    const std::pair<const char*, const std::vector<engine::LayoutRequirement>*> layouts[] = {
+        {GameScene2::kLayout, &GameScene2::LayoutNeeds()},
+        {GameScene4::kLayout, &GameScene4::LayoutNeeds()},
+        {SceneWidgets::kLayout, &SceneWidgets::LayoutNeeds()},
+    };
+    for (const auto& [layout, needs] : layouts) {
+        SCOPED_TRACE(layout);
+        for (const auto& p : validator.Check(layout, *needs)) ADD_FAILURE() << p.path << ": " << p.what;
+    }
+    // Without a main canvas there is nowhere to hang them.
+    auto& root = app.Runtime().CreateObject("GameScene2");
+    EXPECT_EQ(GameScene2::Create(root), nullptr);
+    EXPECT_EQ(GameScene4::Create(root), nullptr);
+    EXPECT_TRUE(app.LogCapture().Contains(engine::LogType::Error,
+                                          "The flat lane scene cannot be built: there is no main canvas"));
+    EXPECT_TRUE(app.LogCapture().Contains(engine::LogType::Error,
+                                          "The two-drum scene cannot be built: there is no main canvas"));
+}
+
+TEST(SceneResources, TheStartSequenceNeverChoosesTheFlatOrTheTwoDrumScene) {
+    for (auto instrument : {InstrumentType::Drum, InstrumentType::Piano}) {
+        for (bool pk : {false, true}) {
+            for (int style = 0; style <= 3; ++style) {
+                const int n = GameRun::ChooseSceneNumber(instrument, pk, style);
+                EXPECT_NE(n, 2);
+                EXPECT_NE(n, 4);
+            }
+        }
+    }
 }

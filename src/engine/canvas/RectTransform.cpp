@@ -13,6 +13,7 @@ void RectTransform::ReadLayout(LayoutFields& fields) {
     fields.Get("pivot", pivot);
     fields.Get("anchoredPosition", anchoredPosition);
     fields.Get("sizeDelta", sizeDelta);
+    fields.Get("positionFromTransform", positionFromTransform);
     bool stretch = false;
     fields.Get("stretch", stretch);
     if (stretch) StretchToParent();
@@ -43,6 +44,7 @@ void RectTransform::ApplyLayout(const Rect& parent) {
     const glm::vec2 ref = parent.min() + psize * (anchorMin + (anchorMax - anchorMin) * pivot);
     const glm::vec2 local = ref + anchoredPosition;
     m_Rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    if (positionFromTransform) return;
     const glm::vec3 p = transform().localPosition();
     if (p.x != local.x || p.y != local.y) transform().SetLocalPosition({local.x, local.y, p.z});
 }

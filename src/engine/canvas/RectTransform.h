@@ -33,6 +33,9 @@ public:
     glm::vec2 pivot{0.5f, 0.5f};
     glm::vec2 anchoredPosition{0, 0};
     glm::vec2 sizeDelta{100, 100};
+    // The layout pass sizes the rectangle but leaves the position to code (moving pieces: chips,
+    // flights, grid cells).
+    bool positionFromTransform = false;
 
     // Offsets of the lower-left and upper-right corners from their anchors.
     glm::vec2 offsetMin() const { return anchoredPosition - sizeDelta * pivot; }

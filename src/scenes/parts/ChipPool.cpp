@@ -49,15 +49,24 @@ int ChipPool::QueueIndex(EChannel channel) {
 
 bool ChipPool::HasPool(EChannel channel) { return QueueIndex(channel) >= 0; }
 
+ChipPool::ChipPool(int firstDrumChannel, const glm::vec3& parked)
+    : m_FirstDrum(std::clamp(firstDrumChannel, kFirstDrumChannel, kLastDrumChannel)), m_Parked(parked) {}
+
+bool ChipPool::Pools(EChannel channel) const {
+    const int c = Kessaro::ToInt(channel);
+    if (c >= kFirstDrumChannel && c < m_FirstDrum) return false;
+    return QueueIndex(channel) >= 0;
+}
+
 engine::GameObject* ChipPool::Take(EChannel channel) {
-    const int q = QueueIndex(channel);
+    const int q = Pools(channel) ? QueueIndex(channel) : -1;
     return q < 0 ? nullptr : m_Queues[static_cast<size_t>(q)].Pop();
 }
 
 void ChipPool::Park(EChannel channel, engine::GameObject& object) {
-    const int q = QueueIndex(channel);
+    const int q = Pools(channel) ? QueueIndex(channel) : -1;
     if (q < 0) return;
-    object.transform().SetLocalPosition(kParkedPosition);
+    object.transform().SetLocalPosition(m_Parked);
     m_Queues[static_cast<size_t>(q)].Push(&object);
 }
 
@@ -91,4 +100,8 @@ engine::GameObject* ChipPool::Forget(const Kessaro::CChip& chip) {
 void ChipPool::ParkAll() {
     for (const auto& [chip, object] : m_Shown) Park(chip->Channel, *object);
     m_Shown.clear();
+}
+
+void ChipPool::ParkShownInPlace() {
+    for (const auto& [chip, object] : m_Shown) object->transform().SetLocalPosition(m_Parked);
 }

@@ -26,8 +26,16 @@ public:
     static constexpr glm::vec3 kParkedPosition{0, 15, 0};
     static constexpr glm::vec3 kNewPosition{0, 30, 0};
 
+    ChipPool() = default;
+    // A pool whose drum queues start at `firstDrumChannel` (up to 30) and whose objects park at
+    // `parked`; the default is the default lane scene's.
+    ChipPool(int firstDrumChannel, const glm::vec3& parked);
+
     // Channels with a queue: bar lines (80), beat lines (81) and 12 to 30.
     static bool HasPool(Kessaro::EChannel channel);
+    // Channels with a queue in this pool.
+    bool Pools(Kessaro::EChannel channel) const;
+    const glm::vec3& ParkedPosition() const { return m_Parked; }
 
     // The oldest parked object of the channel, taken out of its queue; null when none waits.
     engine::GameObject* Take(Kessaro::EChannel channel);
@@ -46,6 +54,8 @@ public:
     }
     // Parks every shown object in its chip's queue and forgets them all.
     void ParkAll();
+    // Moves every shown object to the parked position; they stay shown.
+    void ParkShownInPlace();
 
 private:
     // First in, first out, in a ring that only grows.
@@ -62,6 +72,8 @@ private:
     static int QueueIndex(Kessaro::EChannel channel);
 
     std::array<Queue, kQueues> m_Queues;
+    int m_FirstDrum = kFirstDrumChannel;
+    glm::vec3 m_Parked = kParkedPosition;
     // Sorted by chip address: a lookup per moved chip each frame stays cheap.
     std::vector<std::pair<const Kessaro::CChip*, engine::GameObject*>> m_Shown;
 };

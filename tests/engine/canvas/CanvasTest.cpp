@@ -236,3 +236,20 @@ TEST(Pointer, AGroupThatIsNotInteractableSwallowsClicksAndOneThatLetsHitsThrough
 }
 
 }  // namespace
+
+TEST(Canvas, ARectangleThatTakesItsPositionFromCodeKeepsItThroughTheLayout) {
+    testsupport::TestApp app;
+    auto& rt = app.Runtime();
+    GameObject& root = rt.CreateObject("MainCanvas");
+    root.AddComponent<RectTransform>();
+    auto& canvas = root.AddComponent<engine::Canvas>();
+    GameObject& moved = Widget(rt, "moved", &root, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 20});
+    GameObject& placed = Widget(rt, "placed", &root, {0.5f, 0.5f}, {0.5f, 0.5f}, {40, 20});
+    moved.GetComponent<RectTransform>()->positionFromTransform = true;
+    moved.transform().SetLocalPosition({120, -35, 0});
+    placed.transform().SetLocalPosition({120, -35, 0});
+    canvas.Layout();
+    EXPECT_EQ(moved.transform().localPosition(), glm::vec3(120, -35, 0));
+    EXPECT_EQ(moved.GetComponent<RectTransform>()->rect().width, 40);
+    EXPECT_EQ(placed.transform().localPosition(), glm::vec3(0, 0, 0));
+}
