@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "core/AppConst.h"
@@ -134,7 +136,14 @@ void Finish(CSetDef::CBlock& block) {
 
 CSetDef::CSetDef(const std::filesystem::path& setdefFileName) { Load(setdefFileName); }
 
-void CSetDef::Load(const std::filesystem::path& setFileName) { LoadText(Common::LoadTextFile(setFileName)); }
+void CSetDef::Load(const std::filesystem::path& setFileName) {
+    const Common::FileBytes file = Common::ReadFileBytes(setFileName, kMaxFileBytes);
+    if (file.tooLarge) {
+        throw std::length_error("the file " + setFileName.string() + " is larger than " +
+                                std::to_string(kMaxFileBytes >> 20) + " MB");
+    }
+    if (file.bytes) LoadBytes(*file.bytes);
+}
 
 void CSetDef::LoadBytes(std::span<const uint8_t> bytes) { LoadText(AppConst::ConvertToUTF8(bytes)); }
 

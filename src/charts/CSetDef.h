@@ -36,9 +36,13 @@ public:
     CSetDef() = default;
     explicit CSetDef(const std::filesystem::path& setdefFileName);
 
+    // A definition file is a few lines; one larger than this is refused unread.
+    static constexpr size_t kMaxFileBytes = size_t{1} << 20;
+
     // Appends the blocks of the file. Malformed lines are dropped one by one and a file that cannot
-    // be read adds nothing; only text that cannot be decoded at all (an empty file among it) throws
-    // TextDecodeError, before any block is added. Callers catch it.
+    // be read adds nothing; text that cannot be decoded at all (an empty file among it) throws
+    // TextDecodeError and a file larger than kMaxFileBytes std::length_error, before any block is
+    // added. Callers catch them.
     void Load(const std::filesystem::path& setFileName);
     // The same for the bytes of a file already in memory.
     void LoadBytes(std::span<const uint8_t> bytes);

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "charts/CChipExtension.h"
+#include "core/AppConst.h"
 #include "core/Common.h"
 
 namespace Kessaro {
@@ -168,18 +169,37 @@ bool DTXLoader::Load(const std::string& fullPath, int nBgmAdjust) {
     IsLoadHeadOnly = false;
     strFullPath = fullPath;
     strFileName = std::filesystem::path(fullPath).filename().string();
-    std::string text;
-    try {
-        text = Common::LoadTextFile(fullPath);
-    } catch (const std::exception& e) {
-        Fail("Cannot read the chart text of " + fullPath + ": " + e.what());
+    m_Error.clear();
+    m_ErrorKey.clear();
+    const Common::FileBytes file = Common::ReadFileBytes(fullPath, kMaxChartBytes);
+    if (file.tooLarge) {
+        Fail("The chart file " + fullPath + " is larger than " + std::to_string(kMaxChartBytes >> 20) +
+                 " MB and is not read",
+             "ChartTooLarge");
         return false;
     }
-    return LoadAll(text, 1.0, nBgmAdjust);
+    if (!file.bytes) {
+        Fail("The chart file " + fullPath + " cannot be opened", "ChartUnreadable");
+        return false;
+    }
+    std::string text;
+    try {
+        text = AppConst::ConvertChartToUTF8(*file.bytes);
+    } catch (const std::exception& e) {
+        Fail("Cannot read the chart text of " + fullPath + ": " + e.what(), "ChartUndecodable");
+        return false;
+    }
+    if (!LoadAll(text, 1.0, nBgmAdjust)) {
+        // The reason alone does not say which chart it was.
+        if (!m_Error.ends_with(fullPath)) m_Error += ": " + fullPath;
+        return false;
+    }
+    return true;
 }
 
 bool DTXLoader::LoadAll(std::string_view strAllStrings, double playSpeed, int nBgmAdjust) {
     m_Error.clear();
+    m_ErrorKey.clear();
     if (strAllStrings.empty()) return true;
     dbPlaySpeed = playSpeed;
 
@@ -227,15 +247,16 @@ bool DTXLoader::LoadAll(std::string_view strAllStrings, double playSpeed, int nB
         std::vector<int>().swap(*table);
     }
     if (!m_Error.empty()) {
-        Fail(m_Error);
+        Fail(m_Error, m_ErrorKey);
         return false;
     }
     Complete(nBgmAdjust);
     return true;
 }
 
-void DTXLoader::Fail(std::string error) {
+void DTXLoader::Fail(std::string error, std::string key) {
     m_Error = std::move(error);
+    m_ErrorKey = std::move(key);
     listChip.clear();
     listChipOfPosition.clear();
     m_FrontChips.clear();
@@ -542,6 +563,13 @@ bool DTXLoader::LoadLineAnalyze_Handedness(const std::string& strOrder, const st
     return true;
 }
 
+bool DTXLoader::HasRoomForChip() {
+    if (listChip.size() + m_FrontChips.size() < kMaxChips) return true;
+    Fail("The chart places more than " + std::to_string(kMaxChips) + " chips and is not read",
+         "ChartTooManyChips");
+    return false;
+}
+
 bool DTXLoader::LoadLineAnalyze_Chip(const std::string& strOrder, const std::string& strPara) {
     if (strOrder.size() != 5) return false;
     const int bar = BarNumber3CharToInt(std::string_view(strOrder).substr(0, 3));
@@ -553,6 +581,7 @@ bool DTXLoader::LoadLineAnalyze_Chip(const std::string& strOrder, const std::str
     if (ch == EChannel::BaseBeat) {
         int value = 0;
         if (!ParseInt(strPara, value)) return true;
+        if (!HasRoomForChip()) return true;
         auto chip = std::make_unique<CChip>(barStart, value, ch);
         chip->BarNumber = bar;
         m_FrontChips.push_back(std::move(chip));
@@ -561,6 +590,7 @@ bool DTXLoader::LoadLineAnalyze_Chip(const std::string& strOrder, const std::str
     if (ch == EChannel::BarLength) {
         double value = 0;
         if (!TryParse(strPara, value)) return true;
+        if (!HasRoomForChip()) return true;
         auto chip = std::make_unique<CChip>(barStart, 0, ch);
         chip->RealBarLength = value;
         chip->BarNumber = bar;
@@ -587,6 +617,7 @@ bool DTXLoader::LoadLineAnalyze_Chip(const std::string& strOrder, const std::str
             return true;
         }
         if (v == 0) continue;
+        if (!HasRoomForChip()) return true;
         const int pos =
             barStart + static_cast<int>(static_cast<int64_t>(k) * kBarTicks / static_cast<int64_t>(n));
         const int internal = IsSoundChannel(channel) ? nTableWAV[v] : tempo ? nTableBPM[v] : v;

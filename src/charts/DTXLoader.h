@@ -30,16 +30,29 @@ public:
     static constexpr std::string_view str36Text =
         "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
+    // Charts beyond these are refused before they take memory or time: the largest real charts
+    // are a few hundred kilobytes with some ten thousand chips.
+    static constexpr size_t kMaxChartBytes = size_t{4} << 20;
+    static constexpr size_t kMaxChips = 200000;
+    // The language keys of the reasons a chart cannot be played; the texts take the two caps as
+    // {0} (megabytes) and {1} (chips).
+    static constexpr std::string_view kErrorKeys[] = {
+        "ChartMissing",     "ChartUnreadable", "ChartTooLarge",   "ChartTooManyChips",
+        "ChartUndecodable", "ChartMalformed",  "ChartUnknownType"};
+
     DTXLoader() = default;
 
-    // Reads the file as text (any supported encoding) and parses it with play speed 1.0. False when
-    // the file's bytes cannot be decoded or the chart is malformed beyond skipping a line; then
-    // ErrorText() says why and the chip list is empty. A file that cannot be opened reads as an
-    // empty chart.
+    // Reads the file as text (any supported encoding, a cut-off sequence at its end read as U+FFFD)
+    // and parses it with play speed 1.0. False when the file cannot be opened, is larger than
+    // kMaxChartBytes, cannot be decoded, places more than kMaxChips chips or is malformed beyond
+    // skipping a line; then ErrorText() says why, ErrorKey() names the reason's language text and
+    // the chip list is empty.
     bool Load(const std::string& fullPath, int nBgmAdjust);
     // The whole reading of a chart text. An empty text leaves everything empty and succeeds.
     bool LoadAll(std::string_view strAllStrings, double dbPlaySpeed, int nBgmAdjust);
     const std::string& ErrorText() const { return m_Error; }
+    // The language key of the reason of a failed load ("ChartTooLarge", ...); empty after success.
+    const std::string& ErrorKey() const { return m_ErrorKey; }
 
     // zz: two base-36 characters, either case, 0 to 1,295; -1 when short or invalid.
     static int TwoChar36ToInt(std::string_view s);
@@ -102,15 +115,18 @@ private:
     bool LoadLineAnalyze_Technique(const std::string& strOrder, const std::string& strPara);
     bool LoadLineAnalyze_Handedness(const std::string& strOrder, const std::string& strPara);
     bool LoadLineAnalyze_Chip(const std::string& strOrder, const std::string& strPara);
+    // False, with the load failed, when the chip list is full.
+    bool HasRoomForChip();
 
     void Complete(int nBgmAdjust);
-    void Fail(std::string error);
+    void Fail(std::string error, std::string key = "ChartMalformed");
 
     // Per-zz tables of the reading; negative marks stand for "not defined yet". Released after it.
     std::vector<int> nTableBPM, nTablePAN, nTableVOL, nTableWAV, nTableTechnique, nTableHandedness;
     // Chips a chart line inserts at the front of the list, in reading order.
     ChipList m_FrontChips;
     std::string m_Error;
+    std::string m_ErrorKey;
 };
 
 }  // namespace Kessaro

@@ -68,6 +68,10 @@ public:
     static bool IsUTF8Bytes(std::span<const uint8_t> data);
     static TextEncoding GetType(std::span<const uint8_t> ss);
     static std::string ConvertToUTF8(std::span<const uint8_t> buff);
+    // The same for chart text, which is read whatever its end: a sequence cut off at the end
+    // becomes U+FFFD and data too short for a byte test is none of the marked encodings. Only
+    // empty data still raises TextDecodeError.
+    static std::string ConvertChartToUTF8(std::span<const uint8_t> buff);
 
     // Forgets the cached folders and the host (a new runtime in tests).
     static void Reset();

@@ -10,9 +10,13 @@ namespace {
 
 const char* const kTruncatedSequence = "非预期的byte格式";
 
-// The byte at i, or an error when the data is too short for the test that asks for it.
-uint8_t ByteAt(std::span<const uint8_t> data, size_t i) {
-    if (i >= data.size()) throw TextDecodeError("text data too short for the encoding test");
+// The byte at i, or an error when the data is too short for the test that asks for it. Lenient:
+// a missing byte reads as 0, which no test's mark holds.
+uint8_t ByteAt(std::span<const uint8_t> data, size_t i, bool lenient = false) {
+    if (i >= data.size()) {
+        if (lenient) return 0;
+        throw TextDecodeError("text data too short for the encoding test");
+    }
     return data[i];
 }
 
@@ -71,9 +75,8 @@ std::string ConvertCodePage(std::span<const uint8_t> in, const char* from, size_
     return std::move(*text);
 }
 
-}  // namespace
-
-bool AppConst::IsUTF8Bytes(std::span<const uint8_t> data) {
+// Lenient: data that ends inside a sequence still counts as UTF-8 (the sanitiser marks the cut).
+bool IsUtf8(std::span<const uint8_t> data, bool lenient) {
     int expected = 1;  // 1: no sequence open
     for (const uint8_t b : data) {
         if (expected == 1) {
@@ -85,21 +88,22 @@ bool AppConst::IsUTF8Bytes(std::span<const uint8_t> data) {
             --expected;
         }
     }
-    if (expected > 1) throw TextDecodeError(kTruncatedSequence);
+    if (expected > 1 && !lenient) throw TextDecodeError(kTruncatedSequence);
     return true;
 }
 
-TextEncoding AppConst::GetType(std::span<const uint8_t> ss) {
-    if (IsUTF8Bytes(ss)) return TextEncoding::UTF8;
-    if (ByteAt(ss, 0) == 0xFF && ByteAt(ss, 1) == 0xFE) return TextEncoding::UTF16LE;
-    if (ByteAt(ss, 0) == 0xFE && ByteAt(ss, 1) == 0xFF) return TextEncoding::UTF16BE;
-    if (ByteAt(ss, 0) == 0xEF && ByteAt(ss, 1) == 0xBB && ByteAt(ss, 2) == 0xBF) return TextEncoding::UTF8;
+TextEncoding DetectType(std::span<const uint8_t> ss, bool lenient) {
+    if (IsUtf8(ss, lenient)) return TextEncoding::UTF8;
+    const auto at = [&](size_t i) { return ByteAt(ss, i, lenient); };
+    if (at(0) == 0xFF && at(1) == 0xFE) return TextEncoding::UTF16LE;
+    if (at(0) == 0xFE && at(1) == 0xFF) return TextEncoding::UTF16BE;
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return TextEncoding::UTF8;
     return TextEncoding::ShiftJIS;
 }
 
-std::string AppConst::ConvertToUTF8(std::span<const uint8_t> buff) {
+std::string Convert(std::span<const uint8_t> buff, bool lenient) {
     std::string text;
-    switch (GetType(buff)) {
+    switch (DetectType(buff, lenient)) {
         case TextEncoding::UTF8:
             text = SanitizeUtf8(buff);
             break;
@@ -126,3 +130,13 @@ std::string AppConst::ConvertToUTF8(std::span<const uint8_t> buff) {
     const size_t last = text.find_last_not_of('\0');
     return text.substr(first, last - first + 1);
 }
+
+}  // namespace
+
+bool AppConst::IsUTF8Bytes(std::span<const uint8_t> data) { return IsUtf8(data, false); }
+
+TextEncoding AppConst::GetType(std::span<const uint8_t> ss) { return DetectType(ss, false); }
+
+std::string AppConst::ConvertToUTF8(std::span<const uint8_t> buff) { return Convert(buff, false); }
+
+std::string AppConst::ConvertChartToUTF8(std::span<const uint8_t> buff) { return Convert(buff, true); }

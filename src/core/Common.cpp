@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "core/AppConst.h"
@@ -46,28 +47,41 @@ std::string Common::LoadTextFile(const std::filesystem::path& filePath) {
 }
 
 std::optional<std::vector<uint8_t>> Common::ReadAllBytes(const std::filesystem::path& path) {
+    return ReadFileBytes(path, std::numeric_limits<size_t>::max()).bytes;
+}
+
+Common::FileBytes Common::ReadFileBytes(const std::filesystem::path& path, size_t maxBytes) {
     // Non-blocking open so that a FIFO or device in place of a chart cannot stall the reader; the
     // type is checked on the opened file itself, not on the name.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return std::nullopt;
+    if (file.Get() < 0) return {};
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
 
-    // The size is only a first guess: the file may grow or shrink while it is read.
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+    // The size is only a first guess: the file may grow or shrink while it is read. One byte past
+    // the limit tells a file of exactly the limit from a larger one.
+    const size_t limit = maxBytes == std::numeric_limits<size_t>::max() ? maxBytes : maxBytes + 1;
+    const size_t guess = static_cast<size_t>(std::max<off_t>(info.st_size, 0));
+    std::vector<uint8_t> bytes(std::min(guess, limit - 1) + 1);
     size_t got = 0;
     for (;;) {
-        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        if (got == bytes.size()) {
+            if (bytes.size() >= limit) break;
+            bytes.resize(bytes.size() > limit / 2 ? limit : bytes.size() * 2);
+        }
         const ssize_t n = ::read(file.Get(), bytes.data() + got, bytes.size() - got);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return std::nullopt;
+            return {};
         }
         got += static_cast<size_t>(n);
     }
-    bytes.resize(got);
-    return bytes;
+    FileBytes result;
+    result.tooLarge = got > maxBytes;
+    bytes.resize(std::min(got, maxBytes));
+    result.bytes = std::move(bytes);
+    return result;
 }
 
 std::string Common::GetMD5(std::span<const uint8_t> buff) {

@@ -32,6 +32,13 @@ public:
     static std::string LoadTextFile(const std::filesystem::path& filePath);
     // The whole file, or nothing on any failure.
     static std::optional<std::vector<uint8_t>> ReadAllBytes(const std::filesystem::path& path);
+    // At most maxBytes of the file's start, and whether more followed; no bytes on any failure.
+    // Never holds more than maxBytes in memory, however large the file is or grows.
+    struct FileBytes {
+        std::optional<std::vector<uint8_t>> bytes;
+        bool tooLarge = false;
+    };
+    static FileBytes ReadFileBytes(const std::filesystem::path& path, size_t maxBytes);
     // 32 upper-case hexadecimal digits.
     static std::string GetMD5(std::span<const uint8_t> buff);
     // Two base-36 digits for 0..1295, "!!" otherwise.

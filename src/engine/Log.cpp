@@ -8,6 +8,8 @@
 #include <chrono>
 #include <utility>
 
+#include "engine/text/SafeText.h"
+
 namespace engine {
 
 const char* LogTypeName(LogType type) {
@@ -51,8 +53,10 @@ void LogHub::Write(LogType type, std::string_view text, std::string_view trace) 
         std::lock_guard lock(m_Mutex);
         sinks = m_Sinks;
     }
-    const std::string t(text);
-    const std::string tr(trace);
+    // Outside values reach the log inside texts: one entry stays one line of bounded length.
+    const std::string t = SafeText(text, {.maxBytes = kMaxTextBytes, .countCut = true});
+    const std::string tr =
+        SafeText(trace, {.maxBytes = kMaxTraceBytes, .keepLineFeeds = true, .countCut = true});
     for (const auto& sink : *sinks) {
         try {
             sink->OnLog(type, t, tr);

@@ -29,7 +29,12 @@ public:
 
     void AddSink(std::shared_ptr<ILogSink> sink);
     void RemoveSink(const std::shared_ptr<ILogSink>& sink);
+    // Sinks get the text with its control characters escaped and cut at kMaxTextBytes, the trace
+    // (several lines) cut at kMaxTraceBytes.
     void Write(LogType type, std::string_view text, std::string_view trace = {});
+
+    static constexpr size_t kMaxTextBytes = 4096;
+    static constexpr size_t kMaxTraceBytes = 16384;
 
 private:
     std::mutex m_Mutex;

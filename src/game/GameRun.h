@@ -163,6 +163,9 @@ public:
     static std::string ChooseSkin(const Folder& song);
     // "true" or "false" in any letter case; none for anything else.
     static std::optional<bool> ParseBool(const std::string& text);
+    // The dialog of a chart that cannot be played: its path and the reason of that language key.
+    static void ShowChartError(const std::string& chartPath, const std::string& reasonKey);
+    static constexpr size_t kMaxShownPathBytes = 512;
 
     // --- Fields (the names the overlay, the logics and the scenes use)
 

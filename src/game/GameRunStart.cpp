@@ -3,10 +3,14 @@
 #include <cctype>
 #include <filesystem>
 
+#include "charts/DTXLoader.h"
 #include "core/AppConst.h"
+#include "core/AppServices.h"
+#include "core/Language.h"
 #include "core/LocalConfig.h"
 #include "engine/Log.h"
 #include "engine/Runtime.h"
+#include "engine/text/SafeText.h"
 #include "engine/text/TextFormat.h"
 #include "game/BaseScene.h"
 #include "game/GameLogic.h"
@@ -83,6 +87,14 @@ engine::Task GameRun::StartGame(GameRunConfig config) {
     const auto run = std::make_shared<GameRun>(config);
     m_Run = run;
     run->Init();
+    if (!run->songFile.ErrorText().empty()) {
+        // Nothing to play: no run starts, the player learns which chart and why, and the curtain
+        // opens on the screen the start came from.
+        m_Run = nullptr;
+        ShowChartError(run->songInfo.dtxFullPath, run->songFile.ErrorKey());
+        co_await screens.LoadingHide();
+        co_return;
+    }
     screens.OverlaySetRun(run);
 
     const int number = ChooseSceneNumber(run->instrumentType, config.isPK, LocalConfig::gameStyle);
@@ -119,6 +131,17 @@ engine::Task GameRun::StartGame(GameRunConfig config) {
     // Step 5.
     if (run->isTouch && m_GameScene) m_GameScene->ComeDown();
     if (config.isPK) RunServices::Online().VSReadyToWork();
+}
+
+void GameRun::ShowChartError(const std::string& chartPath, const std::string& reasonKey) {
+    const std::string reason =
+        engine::FormatText(Language::Get(reasonKey.empty() ? "ChartMalformed" : reasonKey),
+                           Kessaro::DTXLoader::kMaxChartBytes >> 20, Kessaro::DTXLoader::kMaxChips);
+    // The path is outside text: written out safely and cut, so it cannot push the reason away.
+    const std::string file = engine::SafeText(chartPath, {.maxBytes = kMaxShownPathBytes});
+    AppServices::Screens().MessageBoxShow(
+        Language::Get("SongFileError"), engine::FormatText(Language::Get("SongFileUnreadable"), file, reason),
+        MessageBoxType::Done, nullptr, nullptr, 30);
 }
 
 int GameRun::ChooseSceneNumber(InstrumentType instrument, bool isPK, int gameStyle) {

@@ -155,6 +155,11 @@ public:
     static void SetRightPreviewImage(const ItemPtr& item);
     // Asks whether to download the package again; yes starts its download.
     static void ReDownloadCurrentSongPkg(const std::string& msg, const std::string& songPkgName, bool retry);
+    // The server refused the selected song as expired: the question above for a package song; for
+    // a song of the local root, which no package holds, a notice.
+    static void SongHasExpired(const std::string& msg, const std::string& songPkgName, bool retry);
+    // The one-button dialog of that language key, naming the folder of a song of the local root.
+    static void ShowLocalSongRefusal(const Folder& entry, const char* key);
     // --- Deletion and downloads of packages
 
     // The delete button of a package tile: asks, then deletes the package folder.

@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "engine/Runtime.h"
 #include "engine/io/PathResolver.h"
+#include "engine/text/SafeText.h"
 #include "engine/text/TextFormat.h"
 #include "engine/text/TextUtil.h"
 #include "library/Home.h"
@@ -153,7 +154,11 @@ void Home::StartGame(bool isCreateRoom) {
     }
     StopScanFolder();
     if (entry->dtxFullPath.empty() && !LoadSongInfo(FullPath(*entry), entry)) {
-        ReDownloadCurrentSongPkg(Language::Get("SongHasExpired"), package, false);
+        if (IsPackageRoot(entry->rootFolder)) {
+            ReDownloadCurrentSongPkg(Language::Get("SongHasExpired"), package, false);
+        } else {
+            ShowLocalSongRefusal(*entry, "LocalSongUnreadable");
+        }
         return;
     }
     if (!entry->dtxFullPath.empty()) ChooseStoredLevel(*entry);
@@ -252,6 +257,24 @@ engine::Task Home::RealRandomStart() {
 
 void Home::SetRightPreviewImage(const ItemPtr& item) {
     if (item && item == selectedItem) LibraryServices::Screens().RefreshRightAlbumImg(item->Entry());
+}
+
+void Home::ShowLocalSongRefusal(const Folder& entry, const char* key) {
+    // The folder is outside text: written out safely and cut.
+    const std::string folder = engine::SafeText(FullPath(entry), {.maxBytes = 512});
+    AppServices::Screens().MessageBoxShow(Language::Get("Tips"),
+                                          engine::FormatText(Language::Get(key), folder),
+                                          MessageBoxType::Done, nullptr, nullptr, 30);
+}
+
+void Home::SongHasExpired(const std::string& msg, const std::string& songPkgName, bool retry) {
+    // A song of the local root came from no package: there is nothing to download again.
+    const FolderPtr entry = selectedItem ? selectedItem->Entry() : nullptr;
+    if (entry && !IsPackageRoot(entry->rootFolder)) {
+        ShowLocalSongRefusal(*entry, "LocalSongExpired");
+        return;
+    }
+    ReDownloadCurrentSongPkg(msg, songPkgName, retry);
 }
 
 void Home::ReDownloadCurrentSongPkg(const std::string& msg, const std::string& songPkgName, bool retry) {

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kHeaderLines = 21;
+constexpr size_t kHeaderBytes = 64 * 1024;
 
 // The files directly in the folder, in name order.
 std::vector<fs::path> FilesIn(const fs::path& folder) {
@@ -169,7 +170,10 @@ bool Home::LoadDefaultSongInfo(Folder& song, const fs::path& directory) {
     }
     if (!library::HasExtension(chart, ".dtx")) return false;
     try {
-        std::string text = Common::LoadTextFile(chart);
+        // Only the head of the chart holds its header: a huge chart costs no more than a small one,
+        // and the cut at the end of the head reads as a replacement character.
+        const Common::FileBytes head = Common::ReadFileBytes(chart, kHeaderBytes);
+        std::string text = head.bytes ? AppConst::ConvertChartToUTF8(*head.bytes) : std::string();
         std::erase(text, '\r');
         size_t start = 0;
         for (int lineNumber = 0; lineNumber < kHeaderLines && start <= text.size(); ++lineNumber) {

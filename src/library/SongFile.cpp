@@ -79,10 +79,11 @@ void SongFile::Clear() {
     listWAV.clear();
 }
 
-bool SongFile::Fail(const std::string& logLine, const std::string& reason) {
+bool SongFile::Fail(const std::string& logLine, const std::string& reason, const std::string& key) {
     Clear();
     engine::Log::Error(logLine);
     m_Error = logLine;
+    m_ErrorKey = key;
     if (!reason.empty()) {
         engine::Log::Warning(reason);
         m_Error += " (" + reason + ")";
@@ -93,6 +94,7 @@ bool SongFile::Fail(const std::string& logLine, const std::string& reason) {
 bool SongFile::Load(Folder& song) {
     Clear();
     m_Error.clear();
+    m_ErrorKey.clear();
 
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(song.dtxFullPath, ec);
@@ -100,12 +102,14 @@ bool SongFile::Load(Folder& song) {
     const std::string& path = song.dtxFullPath;
 
     // A folder or a device in place of the chart counts as missing.
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return Fail("未找到文件：" + path, "");
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec))
+        return Fail("未找到文件：" + path, "", "ChartMissing");
 
     const std::string extension = ToLowerAscii(std::filesystem::path(path).extension().string());
     if (extension.empty()) {
         // Not worth a log line: nothing was meant to be read.
         m_Error = "The chart file has no extension: " + path;
+        m_ErrorKey = "ChartUnknownType";
         return false;
     }
 
@@ -113,22 +117,31 @@ bool SongFile::Load(Folder& song) {
     try {
         if (extension == ".dtx") {
             Kessaro::DTXLoader dtx;
-            if (!dtx.Load(path, Negate(LocalConfig::bgmOffset))) return Fail(parseError, dtx.ErrorText());
+            if (!dtx.Load(path, Negate(LocalConfig::bgmOffset))) {
+                return Fail(parseError, dtx.ErrorText(), dtx.ErrorKey());
+            }
             Fill(dtx);
             return true;
         }
         if (extension == ".mid") {
-            const auto bytes = Common::ReadAllBytes(path);
-            if (!bytes) return Fail(parseError, "The file cannot be read");
-            const auto midi = engine::ReadMidiFile(*bytes);
-            if (!midi.ok) return Fail(parseError, midi.error);
-            if (!Fill(midi.file, song)) return Fail(parseError, "The file has no time base");
+            const auto file = Common::ReadFileBytes(path, Kessaro::DTXLoader::kMaxChartBytes);
+            if (file.tooLarge) {
+                return Fail(parseError,
+                            "The file is larger than " +
+                                std::to_string(Kessaro::DTXLoader::kMaxChartBytes >> 20) + " MB",
+                            "ChartTooLarge");
+            }
+            if (!file.bytes) return Fail(parseError, "The file cannot be read", "ChartUnreadable");
+            const auto midi = engine::ReadMidiFile(*file.bytes);
+            if (!midi.ok) return Fail(parseError, midi.error, "ChartMalformed");
+            if (!Fill(midi.file, song))
+                return Fail(parseError, "The file has no time base", "ChartMalformed");
             return true;
         }
     } catch (const std::exception& e) {
-        return Fail(parseError, e.what());
+        return Fail(parseError, e.what(), "ChartMalformed");
     }
-    return Fail("不能识别的文件！" + path, "");
+    return Fail("不能识别的文件！" + path, "", "ChartUnknownType");
 }
 
 void SongFile::Fill(Kessaro::DTXLoader& dtx) {

@@ -54,11 +54,14 @@ public:
 
     // Why the last Load failed; empty after a successful one.
     const std::string& ErrorText() const { return m_Error; }
+    // The language key of that reason ("ChartMissing", "ChartTooLarge", ...); empty after success.
+    const std::string& ErrorKey() const { return m_ErrorKey; }
 
 private:
     void Clear();
     // Logs the line (and the reason after it), empties everything; false.
-    bool Fail(const std::string& logLine, const std::string& reason);
+    bool Fail(const std::string& logLine, const std::string& reason, const std::string& key);
 
     std::string m_Error;
+    std::string m_ErrorKey;
 };

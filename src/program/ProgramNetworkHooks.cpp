@@ -43,7 +43,7 @@ void ProgramNetworkHooks::HomeSetCurrentSelectGenre(const std::string& genre) {
 
 void ProgramNetworkHooks::HomeReDownloadCurrentSongPkg(const std::string& msg, const std::string& songPkgName,
                                                        bool retry) {
-    Home::ReDownloadCurrentSongPkg(msg, songPkgName, retry);
+    Home::SongHasExpired(msg, songPkgName, retry);
 }
 
 void ProgramNetworkHooks::HomeSetServerFolderInfo(const nlohmann::json& tree) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -425,10 +426,87 @@ TEST(DtxLoader, FilesThatCannotBeRead) {
     EXPECT_FALSE(empty.ErrorText().empty());
     EXPECT_TRUE(empty.listChip.empty());
 
-    // A file that cannot be opened reads as an empty chart.
+    // A file that cannot be opened is no empty chart to play: the load fails and says so.
     DTXLoader missing;
-    EXPECT_TRUE(missing.Load((dir / "missing.dtx").string(), 0));
+    EXPECT_FALSE(missing.Load((dir / "missing.dtx").string(), 0));
+    EXPECT_EQ(missing.ErrorKey(), "ChartUnreadable");
+    EXPECT_NE(missing.ErrorText().find((dir / "missing.dtx").string()), std::string::npos);
     EXPECT_TRUE(missing.listChip.empty());
-    EXPECT_EQ(missing.BPM, 120.0);
     EXPECT_EQ(missing.strFileName, "missing.dtx");
+}
+
+// A chart of `chips` bass-drum chips, 192 to a line.
+std::string ChartOfChips(size_t chips) {
+    std::string text = "#WAV01: kick.wav\n";
+    for (size_t bar = 0; chips > 0; ++bar) {
+        const size_t n = std::min<size_t>(chips, 192);
+        char head[16];
+        std::snprintf(head, sizeof head, "#%03zu13: ", bar % 1000);
+        text += head;
+        for (size_t k = 0; k < n; ++k) text += "01";
+        text += '\n';
+        chips -= n;
+    }
+    return text;
+}
+
+TEST(DtxLoader, ChartsOverTheCapsAreRefusedWithTheirReasonAndName) {
+    testsupport::TempDir dir;
+    const std::string chart = "#00113: 01\n";
+    const size_t cap = DTXLoader::kMaxChartBytes;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"at-cap.dtx", chart + std::string(cap - chart.size(), 'x'), true, ""},
+        {"over-cap.dtx", chart + std::string(cap - chart.size() + 1, 'x'), false, "ChartTooLarge"},
+        {"many-chips.dtx", ChartOfChips(DTXLoader::kMaxChips + 1), false, "ChartTooManyChips"},
+        {"many-bar-lengths.dtx",
+         [] {
+             std::string t;
+             for (size_t i = 0; i <= DTXLoader::kMaxChips; ++i) t += "#00102: 0.5\n";
+             return t;
+         }(),
+         false, "ChartTooManyChips"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        testsupport::WriteFile(path, c.bytes);
+        DTXLoader dtx;
+        EXPECT_EQ(dtx.Load(path.string(), 0), c.loads);
+        EXPECT_EQ(dtx.ErrorKey(), c.key);
+        if (c.loads) {
+            EXPECT_EQ(Ticks(dtx), std::vector<int>{kBar});
+            continue;
+        }
+        EXPECT_NE(dtx.ErrorText().find(path.string()), std::string::npos) << dtx.ErrorText();
+        EXPECT_TRUE(dtx.listChip.empty());
+        EXPECT_TRUE(dtx.listWAV.empty());
+    }
+}
+
+TEST(DtxLoader, ATextCutOffAtItsEndIsReadWithAReplacementCharacter) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string title;
+    };
+    const Case cases[] = {
+        {"cut-utf8.dtx", "#00113: 01\n#TITLE ab\xE6\x97", "ab\xEF\xBF\xBD"},
+        {"cut-two-byte.dtx", "#00113: 01\n#TITLE x\xC3", "x\xEF\xBF\xBD"},
+        {"cut-with-mark.dtx", "\xEF\xBB\xBF#00113: 01\n#TITLE \xE6\x97\xA5\xE6", "\xE6\x97\xA5\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(dir / c.name, c.bytes);
+        DTXLoader dtx;
+        ASSERT_TRUE(dtx.Load((dir / c.name).string(), 0)) << dtx.ErrorText();
+        EXPECT_EQ(dtx.Title, c.title);
+        EXPECT_EQ(Ticks(dtx), std::vector<int>{kBar});
+    }
 }

@@ -2,6 +2,7 @@
 // how a missing, empty or foreign-encoded file reaches the caller.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,4 +145,21 @@ TEST(SetDef, LoadsFilesThroughTheTextReader) {
     EXPECT_EQ(def.blocks.size(), 2u) << "and leaves the blocks read before";
     EXPECT_THROW(CSetDef{dir / "empty.def"}, TextDecodeError);
     EXPECT_THROW(def.LoadBytes({}), TextDecodeError);
+
+    // A definition of more than a megabyte is refused unread; one of exactly that size is read.
+    const std::string head = "#TITLE Big\n";
+    testsupport::WriteFile(dir / "at-cap.def",
+                           head + std::string(CSetDef::kMaxFileBytes - head.size(), '\n'));
+    testsupport::WriteFile(dir / "over-cap.def",
+                           head + std::string(CSetDef::kMaxFileBytes - head.size() + 1, '\n'));
+    EXPECT_NO_THROW(def.Load(dir / "at-cap.def"));
+    ASSERT_EQ(def.blocks.size(), 3u);
+    EXPECT_EQ(def.blocks[2].title, "Big");
+    try {
+        def.Load(dir / "over-cap.def");
+        ADD_FAILURE() << "an over-cap file is refused";
+    } catch (const std::length_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "over-cap.def").string()), std::string::npos) << "named";
+    }
+    EXPECT_EQ(def.blocks.size(), 3u);
 }

@@ -11,6 +11,7 @@
 #include "core/DesktopPlatformBridge.h"
 #include "core/Loom.h"
 #include "core/PlatformInterface.h"
+#include "engine/text/SafeText.h"
 #include "support/RecordingServices.h"
 #include "support/ScriptedPlatformBridge.h"
 #include "support/TestApp.h"
@@ -305,9 +306,10 @@ TEST_F(PlatformInterfaceTest, DesktopBrowserOpensOnlyWebAddresses) {
             EXPECT_TRUE(app.LogCapture().Contains(LogType::Log, "launched"));
         } else {
             EXPECT_TRUE(desktop.launched.empty());
+            // The log writes the refused address out safely: a line break as a backslash and n.
             EXPECT_TRUE(app.LogCapture().Contains(
-                LogType::Warning,
-                std::string("OpenBrowser refused, not an http or https address: ") + c.url));
+                LogType::Warning, std::string("OpenBrowser refused, not an http or https address: ") +
+                                      engine::SafeText(c.url)));
         }
     }
 }

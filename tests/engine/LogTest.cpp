@@ -162,6 +162,30 @@ TEST(Log, FileSinkWritesStampedTypedLinesAndBracesAsText) {
     EXPECT_EQ(ReadLines(other).size(), 4u);
 }
 
+TEST(Log, OutsideTextCannotForgeALineOrFloodTheFile) {
+    testsupport::TempDir dir;
+    const auto path = dir / "app.log";
+    auto capture = std::make_shared<engine::CapturingLogSink>();
+    {
+        auto sink = std::make_shared<engine::FileLogSink>(path.string());
+        engine::ScopedLogSink a(sink), b(capture);
+        engine::Log::Warning("entry refused: x\n[2026-01-01 00:00:00.000] [Error] forged\x1B[2J");
+        engine::Log::Error("sound missing: " + std::string(64 * 1024 * 1024, 'w'));
+        engine::Log::Exception("failed", "frame one\nframe two");
+        sink->Flush();
+    }
+    const auto lines = ReadLines(path);
+    ASSERT_EQ(lines.size(), 5u) << "two one-line entries, then one with a trace of two lines";
+    EXPECT_EQ(AfterStamp(lines[0]),
+              "[Warning] entry refused: x\\n[2026-01-01 00:00:00.000] [Error] forged\\x1b[2J");
+    ASSERT_TRUE(AfterStamp(lines[1]));
+    EXPECT_LE(lines[1].size(), engine::LogHub::kMaxTextBytes + 64);
+    EXPECT_TRUE(lines[1].ends_with("more bytes)")) << "the cut says how much was left out";
+    EXPECT_EQ(lines[4], "frame two");
+    ASSERT_EQ(capture->Lines().size(), 3u);
+    EXPECT_LE(capture->Lines()[1].text.size(), engine::LogHub::kMaxTextBytes + 64) << "every sink";
+}
+
 TEST(Log, FileSinkKeepsLinesWholeUnderManyThreads) {
     constexpr int kThreads = 4, kLines = 300;
     testsupport::TempDir dir;

@@ -3,16 +3,21 @@
 // starts that are refused.
 #include <gtest/gtest.h>
 
+#include "charts/DTXLoader.h"
 #include "core/AppConst.h"
 #include "core/EventCenter.h"
 #include "core/EventKey.h"
+#include "core/Language.h"
 #include "core/LocalConfig.h"
+#include "engine/text/TextFormat.h"
 #include "game/GameLogic.h"
 #include "game/GameRules.h"
 #include "game/NullGameScene.h"
 #include "game/RunFakes.h"
 #include "support/MidiWriter.h"
 #include "support/RecordingGameScene.h"
+#include "support/RecordingServices.h"
+#include "support/TestApp.h"
 
 using runtest::ChartBuilder;
 using runtest::RunWorld;
@@ -291,6 +296,56 @@ TEST(StartSequence, SecondStartWhileOneRunsIsRefused) {
     EXPECT_EQ(GameRun::m_Run->songInfo.title, "song.dtx");
     StartAndFinish(world, world.Options(DrumChart(), "later.dtx"));
     EXPECT_EQ(GameRun::m_Run->songInfo.title, "later.dtx") << "a start after the sequence is taken";
+}
+
+TEST(StartSequence, AChartThatCannotBeReadStartsNoRunAndSaysWhichAndWhy) {
+    struct Case {
+        const char* name;
+        bool removed;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"gone.dtx", true, "", "ChartMissing"},
+        {"empty.dtx", false, "", "ChartUndecodable"},
+        {"huge.dtx", false, std::string(Kessaro::DTXLoader::kMaxChartBytes + 1, '#'), "ChartTooLarge"},
+        {"bad-tempo.dtx", false, "#00112: 01\n#00103: 0G\n", "ChartMalformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunWorld world;
+        world.app.Runtime().CreateObject("Language").AddComponent<Language>();
+        testsupport::RecordingServices services;
+        auto options = world.Options(DrumChart(), c.name);
+        if (c.removed) {
+            std::filesystem::remove(options.song.dtxFullPath);
+        } else {
+            testsupport::WriteFile(options.song.dtxFullPath, c.bytes);
+        }
+        StartAndFinish(world, options);
+
+        EXPECT_EQ(GameRun::m_Run, nullptr) << "no run without a chart";
+        EXPECT_LT(world.trace.IndexOf("PlayCtrlUI.SetRun"), 0);
+        EXPECT_LT(world.trace.IndexOf("HomeUI.Hide"), 0) << "the start screen stays";
+        EXPECT_LT(world.trace.IndexOf("PlayCtrlUI.Show"), 0);
+        EXPECT_GE(world.trace.IndexOf("LoadingUI.Up"), 0) << "the curtain opens again";
+        ASSERT_EQ(services.screens.dialogs.size(), 1u);
+        const auto& dialog = services.screens.dialogs[0];
+        EXPECT_FALSE(Language::Get("SongFileError").empty());
+        EXPECT_EQ(dialog.title, Language::Get("SongFileError"));
+        const std::string reason = engine::FormatText(
+            Language::Get(c.reason), Kessaro::DTXLoader::kMaxChartBytes >> 20, Kessaro::DTXLoader::kMaxChips);
+        EXPECT_FALSE(Language::Get(c.reason).empty());
+        EXPECT_EQ(dialog.des,
+                  engine::FormatText(Language::Get("SongFileUnreadable"), options.song.dtxFullPath, reason));
+        EXPECT_EQ(dialog.type, MessageBoxType::Done);
+    }
+    RunWorld world;
+    world.app.Runtime().CreateObject("Language").AddComponent<Language>();
+    for (const auto key : Kessaro::DTXLoader::kErrorKeys) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(Language::Get(std::string(key)).empty()) << "every reason has its text";
+    }
 }
 
 TEST(StartSequence, NoStartWithoutTheServersGameConfiguration) {

@@ -128,12 +128,12 @@ TEST(HomeSelection, EveryRefusalOfAStart) {
          "WaitDownloadToStart", MessageBoxType::Done},
         {"its package is not on storage", [](Selected&, Folder& e) { e.state = DownloadState::NeedDownload; },
          "PKTips1", MessageBoxType::YesOrNo},
-        {"its chart cannot be read",
+        {"its chart cannot be read, and a local song has no package to download again",
          [](Selected&, Folder& e) {
              e.dtxFullPath.clear();
              fs::remove_all(LibraryWorld::Local() / "two");
          },
-         "SongHasExpired", MessageBoxType::YesOrNo},
+         "LocalSongUnreadable", MessageBoxType::Done},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -148,10 +148,48 @@ TEST(HomeSelection, EveryRefusalOfAStart) {
         EXPECT_EQ(dialog.type, c.type);
         if (std::string(c.dialog) == "PKTips1") {
             EXPECT_EQ(dialog.des, engine::FormatText(Language::Get("PKTips1"), ""));
+        } else if (std::string(c.dialog) == "LocalSongUnreadable") {
+            EXPECT_FALSE(Language::Get(c.dialog).empty());
+            EXPECT_EQ(dialog.des,
+                      engine::FormatText(Language::Get(c.dialog), Home::FullPath(*w.Entry("two"))));
+            if (dialog.confirm) dialog.confirm();
+            EXPECT_TRUE(SongDownloadManager::m_DownloadTasks.empty()) << "nothing is downloaded";
         } else {
             EXPECT_EQ(dialog.des, Language::Get(c.dialog));
         }
     }
+}
+
+TEST(HomeSelection, APackageSongWhoseChartCannotBeReadOffersTheDownloadAgain) {
+    LibraryWorld w;
+    WriteFile(LibraryWorld::Net() / "Pack/far/f.dtx", Chart("Far"));
+    Home::serverFolderInfo = FolderInfo::FromJson(nlohmann::json::parse(
+        R"({"folderList":[{"folderPath":"Pack","songList":[{"song_id":4,"title":"Far","songPath":"Pack/far"}]}]})"));
+    Home::EnterSubFolder(LibraryWorld::Net().string(), "Pack", ScrollViewType::SubFolder);
+    ASSERT_TRUE(w.StepUntil([&] { return !w.library.lists.empty(); }));
+    w.Click("Pack/far");
+    ASSERT_TRUE(w.services.screens.dialogs.empty()) << "on storage: no question yet";
+    const auto entry = Home::selectedItem->Entry();
+    entry->dtxFullPath.clear();
+    fs::remove_all(LibraryWorld::Net() / "Pack/far");
+    Home::StartGame(false);
+    ASSERT_EQ(w.services.screens.dialogs.size(), 1u);
+    EXPECT_EQ(w.services.screens.dialogs[0].type, MessageBoxType::YesOrNo);
+    EXPECT_EQ(w.services.screens.dialogs[0].des, Language::Get("SongHasExpired"));
+}
+
+TEST(HomeSelection, TheServersExpiryOfALocalSongOffersNoDownload) {
+    Selected w;
+    w.Click("two", HomePanelType::RootFolder);
+    Home::SongHasExpired(Language::Get("SongHasExpired"), "", false);
+    ASSERT_EQ(w.services.screens.dialogs.size(), 1u);
+    const auto& dialog = w.services.screens.dialogs[0];
+    EXPECT_EQ(dialog.type, MessageBoxType::Done);
+    EXPECT_FALSE(Language::Get("LocalSongExpired").empty());
+    EXPECT_EQ(dialog.des,
+              engine::FormatText(Language::Get("LocalSongExpired"), Home::FullPath(*w.Entry("two"))));
+    if (dialog.confirm) dialog.confirm();
+    EXPECT_TRUE(SongDownloadManager::m_DownloadTasks.empty());
 }
 
 TEST(HomeSelection, APackageSongNotOnStorageNamesItsPackage) {

@@ -90,6 +90,31 @@ TEST(HomeSongInfo, WithoutSetDefTheFirstChartIsTheSong) {
     EXPECT_EQ(fresh->artist, "Someone");
 }
 
+TEST(HomeSongInfo, TheHeaderOfACutOffOrHugeChartIsRead) {
+    std::string chipLines;
+    while (chipLines.size() < (size_t{5} << 20)) chipLines += "#00111: " + std::string(384, '1') + "\n";
+    struct Case {
+        const char* folder;
+        std::string bytes;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"cut", "#TITLE Cut\n#ARTIST Band\n#00111: 01\n#COMMENT \xE6\x97", "Cut"},
+        {"cut-title", "#ARTIST Band\n#TITLE Cut\xC3", "Cut\xEF\xBF\xBD"},
+        {"huge", "#TITLE Huge\n#ARTIST Band\n" + chipLines, "Huge"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        LibraryWorld w;
+        const fs::path song = LibraryWorld::Local() / c.folder;
+        WriteFile(song / "a.dtx", c.bytes);
+        const auto entry = Home::LoadSongInfo(song.string());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->title, c.title);
+        EXPECT_EQ(entry->artist, "Band");
+    }
+}
+
 TEST(HomeSongInfo, MidiFoldersVideoOnlySongsAndFoldersWithoutAChart) {
     LibraryWorld w;
     const fs::path midi = LibraryWorld::Local() / "midi";

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "charts/CChip.h"
+#include "charts/DTXLoader.h"
 #include "core/LocalConfig.h"
 #include "engine/Log.h"
 #include "library/Folder.h"
@@ -440,6 +441,44 @@ TEST_F(SongFileTest, FailuresLogAndLeaveNothingBehind) {
         } else {
             EXPECT_TRUE(m_Log->Contains(engine::LogType::Error, c.logLine + folder.dtxFullPath));
         }
+    }
+}
+
+TEST_F(SongFileTest, OverCapChartsAreRefusedWithTheRealReasonAndTheirName) {
+    const size_t cap = Kessaro::DTXLoader::kMaxChartBytes;
+    std::string manyChips = "#WAV01: k.wav\n";
+    for (size_t bar = 0; bar * 192 <= Kessaro::DTXLoader::kMaxChips; ++bar) {
+        manyChips += "#" + std::string(bar % 1000 < 100 ? "0" : "") +
+                     std::string(bar % 1000 < 10 ? "0" : "") + std::to_string(bar % 1000) + "13: ";
+        for (int k = 0; k < 192; ++k) manyChips += "01";
+        manyChips += '\n';
+    }
+    const auto midi = MidiWriter(0, 480).NoteOn(0, 10, 36).Build();
+    std::string bigMidi(midi.begin(), midi.end());
+    bigMidi.resize(cap + 1, '\0');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* key;
+        const char* reason;  // in the warning after the error line
+    };
+    const Case cases[] = {
+        {"big.dtx", "#00113: 01\n" + std::string(cap, ';'), "ChartTooLarge", "is larger than 4 MB"},
+        {"big.mid", bigMidi, "ChartTooLarge", "larger than 4 MB"},
+        {"chips.dtx", manyChips, "ChartTooManyChips", "more than 200000 chips"},
+        {"tempo.dtx", "#00112: 01\n#00103: 0G\n", "ChartMalformed", "not hexadecimal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Log->Clear();
+        Folder folder = Song(c.name, c.bytes);
+        SongFile song;
+        EXPECT_FALSE(song.Load(folder));
+        EXPECT_EQ(song.ErrorKey(), c.key);
+        EXPECT_TRUE(song.listChip.empty());
+        EXPECT_NE(song.ErrorText().find(folder.dtxFullPath), std::string::npos) << "names the file";
+        EXPECT_NE(song.ErrorText().find(c.reason), std::string::npos) << song.ErrorText();
+        EXPECT_EQ(LinesWith(c.reason), 1) << "the warning says the real reason";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/canvas/RectTransform.h"
 #include "engine/canvas/Text.h"
 #include "engine/input/KeyCodes.h"
+#include "engine/text/SafeText.h"
 #include "ui/framework/DialogPads.h"
 #include "ui/framework/ScreenSound.h"
 #include "ui/framework/UIParts.h"
@@ -112,11 +113,20 @@ void MessageBox::Show(const std::string& title, const std::string& des, MessageB
         return;
     }
     // No canvas to show it on yet (the start scene): it waits in the queue for the panel.
+    MakeSafe(msg);
     msg.serial = s_NextSerial++;
     m_MessageList.push_back(std::move(msg));
 }
 
+void MessageBox::MakeSafe(MsgData& msg) {
+    // Texts often carry outside values (file and entry names, server replies): no control
+    // character but the text's own line breaks reaches the screen, and no value fills it.
+    msg.title = engine::SafeText(msg.title, {.maxBytes = kMaxTitleBytes});
+    msg.des = engine::SafeText(msg.des, {.maxBytes = kMaxTextBytes, .keepLineFeeds = true});
+}
+
 void MessageBox::Show(MsgData msg) {
+    MakeSafe(msg);
     msg.serial = s_NextSerial++;
     m_MessageList.push_back(std::move(msg));
     if (isEnableShow && m_MessageList.size() == 1) ShowHead();

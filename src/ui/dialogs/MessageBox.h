@@ -49,6 +49,10 @@ public:
     // Opens the queue (the start-up's first step) and shows its head.
     static void EnableShow();
 
+    // Longer texts are cut; control characters are written out (see engine::SafeText).
+    static constexpr size_t kMaxTitleBytes = 256;
+    static constexpr size_t kMaxTextBytes = 4096;
+
     // Queues one request with all its fields.
     void Show(MsgData msg);
     // Closes the box shown and shows the next.
@@ -90,6 +94,7 @@ protected:
     void OnPadEventUI(EInputDevice type, int deviceID, STInputEvent evt) override;
 
 private:
+    static void MakeSafe(MsgData& msg);
     void ShowHead();
     void ReflashUI(const MsgData& msg);
     // Runs the head's action and closes that box, unless the action already closed it.

@@ -191,6 +191,20 @@ TEST(MessageBox, TheFontSizeAndTextsAreTheCallersAsTheyAre) {
     EXPECT_FALSE(d.Open()) << "no action: the answer only closes the box";
 }
 
+TEST(MessageBox, OutsideValuesCannotAddLinesOrFillTheBox) {
+    Dialogs d;
+    const std::string name = "bad\rname\x1B[2J.dtx";
+    MessageBox::Show("Error " + name, "first line\nentry " + name + "\n" + std::string(1 << 20, 'x'),
+                     MessageBoxType::Done);
+    MessageBox& box = d.Box();
+    EXPECT_EQ(box.m_TitleText->text(), "Error bad\\rname\\x1b[2J.dtx");
+    const std::string shown = box.m_DesText->text();
+    EXPECT_TRUE(shown.starts_with("first line\nentry bad\\rname\\x1b[2J.dtx\n")) << "own line breaks stay";
+    EXPECT_LE(shown.size(), MessageBox::kMaxTextBytes + 8);
+    EXPECT_TRUE(shown.ends_with("\xE2\x80\xA6")) << "the cut is marked";
+    Press(d.app, Key{KeyCodes::Return});
+}
+
 TEST(MessageBox, RequestsWaitForTheQueueToOpenAndShowOneAtATime) {
     testsupport::ScreenTestApp app;
     std::vector<std::string> answers;
