@@ -24,7 +24,7 @@
 #include "game/GameRun.h"
 #include "game/RunServices.h"
 #include "scenes/parts/SineLine.h"
-#include "scenes/parts/TouchPadMap.h"
+#include "scenes/parts/TouchPads.h"
 #include "scenes/parts/TrackMath.h"
 #include "scenes/skin/SkinLoader.h"
 
@@ -55,7 +55,6 @@ constexpr const char* kTemplateNames[kTemplates] = {
 constexpr const char* kLaneCodes[8] = {"LC", "HH", "SD", "BD", "HT", "LT", "FT", "CY"};
 constexpr const char* kJudgeNames[3] = {"miss", "good", "perfect"};  // by Judge
 constexpr int kSoft = 1, kHeavy = 2;
-constexpr float kRayReach = 1000;
 
 std::string LineName(int i) { return std::string(kVLineRoot) + "/Line" + std::to_string(i); }
 std::string TemplatePath(int id) { return std::string(kNoteTemp) + "/" + kTemplateNames[id]; }
@@ -431,22 +430,11 @@ void GameScene1::_Update() {
     auto& rt = runtime();
     // A minimised window has no picture a touch could point into.
     if (rt.ScreenWidth() <= 0 || rt.ScreenHeight() <= 0) return;
-    for (const engine::Touch& touch : rt.Pointer().Touches()) {
-        if (touch.phase != engine::TouchPhase::Began) continue;
-        engine::RaycastHit hit;
-        if (!rt.Scene().Raycast(m_Camera1->ScreenPointToRay(touch.position), kRayReach, hit)) continue;
-        const engine::GameObject* parent = hit.gameObject ? hit.gameObject->parent() : nullptr;
-        TouchPad(parent ? parent->name() : std::string(),
-                 hit.gameObject ? hit.gameObject->name() : std::string());
-    }
+    TouchPads::SendTouches(rt, *m_Camera1, *run);
 }
 
 void GameScene1::TouchPad(std::string_view lane, std::string_view fore) {
-    GameRun* run = Run();
-    if (!run) return;
-    // Touch pads bypass the input manager: a keyboard hit of device 0 at full velocity.
-    run->Logic(LogicType::Game)
-        .OnPadEvent(EInputDevice::Keyboard, 0, TouchPadMap::PadOf(lane, fore), 0, 127, -1);
+    if (GameRun* run = Run()) TouchPads::Send(*run, lane, fore);
 }
 
 void GameScene1::TouchHoldChangeGameMode() {

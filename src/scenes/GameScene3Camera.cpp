@@ -17,11 +17,9 @@
 #include "game/RunServices.h"
 #include "scenes/GameScene3.h"
 #include "scenes/parts/SpCtrl.h"
-#include "scenes/parts/TouchPadMap.h"
+#include "scenes/parts/TouchPads.h"
 
 namespace {
-
-constexpr float kRayReach = 1000;
 
 float Lerp(float a, float b, float s) { return a + (b - a) * s; }
 
@@ -130,24 +128,12 @@ void GameScene3::_Update() {
     if (!m_Touch) return;
     GameRun* run = Run();
     if (run && run->gameViewMode == GameViewMode::Game) TouchHoldChangeGameMode();
-    if (!m_Camera1) return;
-    auto& rt = runtime();
-    for (const engine::Touch& touch : rt.Pointer().Touches()) {
-        if (touch.phase != engine::TouchPhase::Began) continue;
-        engine::RaycastHit hit;
-        if (!rt.Scene().Raycast(m_Camera1->ScreenPointToRay(touch.position), kRayReach, hit)) continue;
-        const engine::GameObject* parent = hit.gameObject ? hit.gameObject->parent() : nullptr;
-        TouchPad(parent ? parent->name() : std::string(),
-                 hit.gameObject ? hit.gameObject->name() : std::string());
-    }
+    if (!m_Camera1 || !run) return;
+    TouchPads::SendTouches(runtime(), *m_Camera1, *run);
 }
 
 void GameScene3::TouchPad(std::string_view lane, std::string_view fore) {
-    GameRun* run = Run();
-    if (!run) return;
-    // Touch pads bypass the input manager: a keyboard hit of device 0 at full velocity.
-    run->Logic(LogicType::Game)
-        .OnPadEvent(EInputDevice::Keyboard, 0, TouchPadMap::PadOf(lane, fore), 0, 127, -1);
+    if (GameRun* run = Run()) TouchPads::Send(*run, lane, fore);
 }
 
 void GameScene3::TouchHoldChangeGameMode() {
