@@ -23,6 +23,7 @@
 #include "game/BaseGameLogic.h"
 #include "game/GameRun.h"
 #include "game/RunServices.h"
+#include "scenes/parts/SceneLayout.h"
 #include "scenes/parts/SineLine.h"
 #include "scenes/parts/TouchPads.h"
 #include "scenes/parts/TrackMath.h"
@@ -110,11 +111,8 @@ const std::vector<engine::LayoutRequirement>& GameScene1::LayoutNeeds() {
 }
 
 GameScene1* GameScene1::Create(engine::GameObject& root, SkinTextureCache* skins) {
-    engine::GameObject* layout = root.runtime().Layouts().Instantiate(kLayout, &root);
-    if (!layout) {
-        engine::Log::Error("The spline lane scene cannot be built: its layout did not load");
-        return nullptr;
-    }
+    engine::GameObject* layout = SceneLayout::Make(root, kLayout, "spline lane scene");
+    if (!layout) return nullptr;
     auto& scene = root.AddComponent<GameScene1>();
     scene.m_Skins = skins;
     scene.Bind(*layout);
@@ -123,13 +121,7 @@ GameScene1* GameScene1::Create(engine::GameObject& root, SkinTextureCache* skins
 
 bool GameScene1::Bind(engine::GameObject& layout) {
     m_Root = &layout;
-    bool complete = true;
-    for (const auto& need : LayoutNeeds()) {
-        if (!layout.Find(need.path)) {
-            engine::Log::Error(std::string("The spline lane scene's layout lacks ") + need.path);
-            complete = false;
-        }
-    }
+    bool complete = SceneLayout::Check(layout, LayoutNeeds(), "spline lane scene");
     m_Camera1 = ComponentAt<engine::Camera>(layout, kCamera);
     m_CameraAnim1 = ComponentAt<engine::Animation>(layout, kRig);
     m_Spline = ComponentAt<engine::Spline>(layout, kSpline);

@@ -14,6 +14,7 @@
 #include "engine/text/TextFormat.h"
 #include "scenes/GameScene2Touch.h"
 #include "scenes/parts/CanvasPlacement.h"
+#include "scenes/parts/SceneLayout.h"
 
 using Kessaro::CChip;
 using Kessaro::EChannel;
@@ -81,11 +82,8 @@ const std::vector<engine::LayoutRequirement>& GameScene2::LayoutNeeds() {
 }
 
 GameScene2* GameScene2::Create(engine::GameObject& root) {
-    engine::GameObject* layout = root.runtime().Layouts().Instantiate(kLayout, &root);
-    if (!layout) {
-        engine::Log::Error("The flat lane scene cannot be built: its layout did not load");
-        return nullptr;
-    }
+    engine::GameObject* layout = SceneLayout::Make(root, kLayout, "flat lane scene");
+    if (!layout) return nullptr;
     if (!CanvasPlacement::HangFirstOnMainCanvas(*layout)) {
         engine::Log::Error("The flat lane scene cannot be built: there is no main canvas");
         root.runtime().Destroy(*layout);
@@ -98,10 +96,7 @@ GameScene2* GameScene2::Create(engine::GameObject& root) {
 
 void GameScene2::Bind(engine::GameObject& layout) {
     m_Layout = CanvasPlacement::Track(layout);
-    for (const auto& need : LayoutNeeds()) {
-        if (!layout.Find(need.path))
-            engine::Log::Error(std::string("The flat lane scene's layout lacks ") + need.path);
-    }
+    SceneLayout::Check(layout, LayoutNeeds(), "flat lane scene");
     m_LaneListRoot = layout.Find(kLaneListRoot);
     m_LineListRoot = layout.Find(kLineListRoot);
     m_BarLineTemp = layout.Find(kBarLine);

@@ -23,6 +23,7 @@
 #include "game/GameRun.h"
 #include "game/RunServices.h"
 #include "scenes/parts/LaneLayout.h"
+#include "scenes/parts/SceneLayout.h"
 #include "scenes/parts/SineLine.h"
 #include "scenes/parts/SpCtrl.h"
 #include "scenes/parts/TrackMath.h"
@@ -121,11 +122,8 @@ const std::vector<engine::LayoutRequirement>& GameScene3::LayoutNeeds() {
 }
 
 GameScene3* GameScene3::Create(engine::GameObject& root, SkinTextureCache* skins) {
-    engine::GameObject* layout = root.runtime().Layouts().Instantiate(kLayout, &root);
-    if (!layout) {
-        engine::Log::Error("The default lane scene cannot be built: its layout did not load");
-        return nullptr;
-    }
+    engine::GameObject* layout = SceneLayout::Make(root, kLayout, "default lane scene");
+    if (!layout) return nullptr;
     auto& scene = root.AddComponent<GameScene3>();
     scene.m_Skins = skins;
     scene.Bind(*layout);
@@ -134,13 +132,7 @@ GameScene3* GameScene3::Create(engine::GameObject& root, SkinTextureCache* skins
 
 bool GameScene3::Bind(engine::GameObject& layout) {
     m_Root = &layout;
-    bool complete = true;
-    for (const auto& need : LayoutNeeds()) {
-        if (!layout.Find(need.path)) {
-            engine::Log::Error(std::string("The default lane scene's layout lacks ") + need.path);
-            complete = false;
-        }
-    }
+    bool complete = SceneLayout::Check(layout, LayoutNeeds(), "default lane scene");
     m_Camera1 = ComponentAt<engine::Camera>(layout, kCamera);
     m_CameraAnim1 = ComponentAt<engine::Animation>(layout, kRig);
     m_CameraAnim2 = ComponentAt<engine::Animation>(layout, kFlatRig);

@@ -17,6 +17,7 @@
 #include "scenes/TaiGuTopBG.h"
 #include "scenes/TaiGuTouch.h"
 #include "scenes/parts/CanvasPlacement.h"
+#include "scenes/parts/SceneLayout.h"
 #include "ui/framework/TweenCurve.h"
 
 using Kessaro::CChip;
@@ -107,11 +108,8 @@ const std::vector<engine::LayoutRequirement>& GameScene4::LayoutNeeds() {
 }
 
 GameScene4* GameScene4::Create(engine::GameObject& root) {
-    engine::GameObject* layout = root.runtime().Layouts().Instantiate(kLayout, &root);
-    if (!layout) {
-        engine::Log::Error("The two-drum scene cannot be built: its layout did not load");
-        return nullptr;
-    }
+    engine::GameObject* layout = SceneLayout::Make(root, kLayout, "two-drum scene");
+    if (!layout) return nullptr;
     if (!CanvasPlacement::HangFirstOnMainCanvas(*layout)) {
         engine::Log::Error("The two-drum scene cannot be built: there is no main canvas");
         root.runtime().Destroy(*layout);
@@ -124,10 +122,7 @@ GameScene4* GameScene4::Create(engine::GameObject& root) {
 
 void GameScene4::Bind(engine::GameObject& layout) {
     m_Layout = CanvasPlacement::Track(layout);
-    for (const auto& need : LayoutNeeds()) {
-        if (!layout.Find(need.path))
-            engine::Log::Error(std::string("The two-drum scene's layout lacks ") + need.path);
-    }
+    SceneLayout::Check(layout, LayoutNeeds(), "two-drum scene");
     line = {layout.Find(kBarLine)};
     laneListRoot = layout.Find(kLaneListRoot);
     lineListRoot = layout.Find(kLineListRoot);
