@@ -151,6 +151,11 @@ std::vector<std::string> Runtime::DamagedDataFiles() const {
     return m_DamagedDataFiles;
 }
 
+size_t Runtime::DamagedDataFileCount() const {
+    std::lock_guard lock(m_DamagedLock);
+    return m_DamagedDataFiles.size();
+}
+
 GameObject& Runtime::Instantiate(const GameObject& original, GameObject* parent) {
     SubtreeCloneMap map;
     CopyNode(*this, original, parent, map);

@@ -71,6 +71,7 @@ public:
     // the order found, for the notice that the installation is damaged. Any thread.
     void ReportDamagedDataFile(const std::string& relativePath);
     std::vector<std::string> DamagedDataFiles() const;
+    size_t DamagedDataFileCount() const;
     // Cameras, colliders, renderers and canvases of the live objects.
     SceneRegistry& Scene() { return m_Scene; }
     const SceneRegistry& Scene() const { return m_Scene; }

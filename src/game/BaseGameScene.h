@@ -13,6 +13,7 @@
 namespace Kessaro {
 class CChip;
 }
+class GameRun;
 
 class BaseGameScene : public BaseScene {
 public:
@@ -33,6 +34,10 @@ public:
     virtual void OnHitEvent(EInputDevice /*type*/, HitEvent /*hit*/) {}
     // The spline lane scene answers true: it has no reverse-scroll view and no write mode.
     virtual bool IsSplineLaneScene() const { return false; }
+
+    // The run of the logic the scene was given; null before Init and after the run is gone.
+    GameRun* Run() const;
+    bool LaneIsOpen(ELane lane) const;
 
     // The lanes shown, left to right: all eight until Init takes the run's lane set.
     std::vector<ELane> openLanes;

@@ -157,12 +157,6 @@ bool GameScene1::Bind(engine::GameObject& layout) {
     return complete;
 }
 
-GameRun* GameScene1::Run() const { return m_Logic ? m_Logic->m_Run : nullptr; }
-
-bool GameScene1::LaneIsOpen(ELane lane) const {
-    return std::find(openLanes.begin(), openLanes.end(), lane) != openLanes.end();
-}
-
 UILane* GameScene1::LaneEffects(ELane lane) {
     const int l = static_cast<int>(lane);
     if (l < 0 || l >= 8 || !laneListRoot) return nullptr;

@@ -110,8 +110,6 @@ public:
 
 private:
     bool Bind(engine::GameObject& layout);
-    GameRun* Run() const;
-    bool LaneIsOpen(ELane lane) const;
     UILane* LaneEffects(ELane lane);
     void SampleCurve();
 

@@ -173,12 +173,6 @@ bool GameScene3::Bind(engine::GameObject& layout) {
     return complete;
 }
 
-GameRun* GameScene3::Run() const { return m_Logic ? m_Logic->m_Run : nullptr; }
-
-bool GameScene3::LaneIsOpen(ELane lane) const {
-    return std::find(openLanes.begin(), openLanes.end(), lane) != openLanes.end();
-}
-
 UILane* GameScene3::LaneEffects(ELane lane) {
     const int l = static_cast<int>(lane);
     if (l < 0 || l >= 8 || !laneListRoot) return nullptr;

@@ -130,8 +130,6 @@ public:
 private:
     struct Placement;
     bool Bind(engine::GameObject& layout);
-    GameRun* Run() const;
-    bool LaneIsOpen(ELane lane) const;
     UILane* LaneEffects(ELane lane);
     void PlaceOnSpline(Kessaro::CChip& chip, engine::GameObject& object, bool drum, float d);
     void FaceCamera(engine::GameObject& object, const glm::vec3& up, const glm::quat* frame);

@@ -149,8 +149,6 @@ void GameScene4::Bind(engine::GameObject& layout) {
     }
 }
 
-GameRun* GameScene4::Run() const { return m_Logic ? m_Logic->m_Run : nullptr; }
-
 float GameScene4::Now() const { return static_cast<float>(runtime().Loop().FrameTime()); }
 
 void GameScene4::Init(BaseGameLogic* logic) {

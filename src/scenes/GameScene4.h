@@ -102,7 +102,6 @@ public:
 
 private:
     void Bind(engine::GameObject& layout);
-    GameRun* Run() const;
     float Now() const;
     // Stops a chip's flight without finishing it.
     void KillFlight(engine::GameObject& object);

@@ -17,8 +17,8 @@ std::string InstallDamageNotice::NoticeText(const std::string& files) {
 
 void InstallDamageNotice::Update() {
     auto& rt = runtime();
-    const auto files = rt.DamagedDataFiles();
-    if (files.size() == m_Shown) {
+    // Counted each frame, copied only when a file was added.
+    if (rt.DamagedDataFileCount() == m_Shown) {
         // Above the panels and dialogs made after it.
         if (m_Board && m_Board->parent() &&
             m_Board->GetSiblingIndex() + 1 != static_cast<int>(m_Board->parent()->childCount()))
@@ -45,6 +45,7 @@ void InstallDamageNotice::Update() {
         m_Text->color = {1, 1, 1, 1};
         m_Text->raycastTarget = false;
     }
+    const auto files = rt.DamagedDataFiles();
     std::string names;
     for (const auto& file : files) names += (names.empty() ? "" : " ") + file;
     m_Text->SetText(NoticeText(names));
